@@ -1,0 +1,93 @@
+// The ROM BIOS of the small PC: timer tick, keyboard services, video services.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "platform/keyboard.h"
+
+namespace obelisk {
+
+class Machine;
+
+inline constexpr std::uint32_t kTicksPerDay = 0x1800B0;  // 1 573 040
+
+// Power-on state, the timer handler on vector 08h and interrupt 16h.
+class Bios {
+ public:
+  explicit Bios(Machine& machine);
+
+  // Power-on self test as far as the magazine can tell: the BIOS data area
+  // for colour text mode 3, the tick counter at the boot time of day,
+  // vectors 08h (the timer handler), 1Ch (an IRET) and 1Bh (an IRET).
+  void PowerOn();
+
+  // The handler the BIOS installs on vector 08h: raises the tick counter
+  // (wrapping at midnight to 0 and setting the midnight flag), calls vector
+  // 1Ch as an interrupt, then acknowledges the interrupt controller.
+  void TimerInterrupt();
+
+  // Interrupt 16h, AH = 00h: waits for a keystroke and takes it. While the
+  // buffer is empty the machine lets time pass (interrupts enabled, as the
+  // BIOS enables them while it waits).
+  Keystroke ReadKey();
+  // Interrupt 16h, AH = 01h: the next keystroke without taking it.
+  std::optional<Keystroke> PeekKey();
+
+  // The keyboard's Ctrl-Break: the BIOS empties the type-ahead buffer,
+  // calls vector 1Bh as an interrupt and stores a 0000h keystroke.
+  void PressCtrlBreak();
+  // A host key press: into the buffer, or dropped when it is full.
+  bool PressKey(Keystroke k);
+
+  // The tick counter at 0040:006C, read without bus cost (for hosts/tests).
+  std::uint32_t TickCount() const;
+  void SetTickCount(std::uint32_t ticks);
+
+ private:
+  Machine& machine_;
+};
+
+// Interrupt 10h as typed calls. Every call costs kServiceCallTicks.
+class VideoBios {
+ public:
+  explicit VideoBios(Machine& machine);
+
+  // AH = 00h. Mode 3 (and any other text mode number): 80x25 colour text,
+  // text memory cleared to blanks in attribute 07h unless bit 7 of the mode
+  // is set, the default 8x16 font in plane 2, the default palette, the CRTC
+  // reset (start address 0, line compare off), cursor at 0,0 with shape
+  // 0607h, the BIOS data area updated.
+  void SetMode(std::uint8_t mode);
+  // AH = 01h, CH = start line (bit 5 hides the cursor), CL = end line.
+  // The VGA's cursor emulation maps a shape meant for 8-line cells onto the
+  // 16-line font.
+  void SetCursorShape(std::uint8_t start, std::uint8_t end);
+  // AH = 02h / 03h, page 0..7; row and column 0-based.
+  void SetCursorPosition(std::uint8_t page, std::uint8_t row, std::uint8_t column);
+  struct CursorInfo {
+    std::uint8_t row, column, start, end;
+  };
+  CursorInfo GetCursor(std::uint8_t page);
+  // AH = 0Eh: the character at the cursor of the active page, then the
+  // cursor moves on; CR, LF, BS and BEL act as controls; past the last row
+  // the screen scrolls up. In text mode the cell keeps its attribute; in
+  // mode 100h the glyph is drawn in `colour` on colour 0.
+  void Teletype(std::uint8_t character, std::uint8_t colour);
+  // AX = 1010h: one DAC register.
+  void SetDacRegister(std::uint16_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+
+  // VESA BIOS extension 1.2 with the one mode 100h (640x400, 256 colours).
+  // Each returns AX: 004Fh for success.
+  std::uint16_t VesaControllerInfo(std::array<std::uint8_t, 512>& info);                  // 4F00h
+  std::uint16_t VesaModeInfo(std::uint16_t mode, std::array<std::uint8_t, 256>& info);     // 4F01h
+  std::uint16_t VesaSetMode(std::uint16_t mode);                                          // 4F02h
+  std::uint16_t VesaGetMode(std::uint16_t& mode);                                         // 4F03h
+
+ private:
+  void ScrollUp();
+  Machine& machine_;
+};
+
+}  // namespace obelisk
