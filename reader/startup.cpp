@@ -1,11 +1,53 @@
 #include "reader/startup.h"
 
+#include <memory>
+#include <string_view>
+
 #include "platform/machine.h"
+#include "reader/plain_mode.h"
+#include "show/tick_handler.h"
 
 namespace obelisk::reader {
+namespace {
+
+// The default presentation comes here with the show mode.
+void RunShowMode(Machine& machine) {
+  machine.console().WriteLine("The show mode is not built yet; start with /b for the plain mode.");
+}
+
+bool WantsPlainMode(std::string_view command_line) {
+  return command_line.find("/b") != std::string_view::npos ||
+         command_line.find("/B") != std::string_view::npos;
+}
+
+}  // namespace
 
 void MagazineMain(Machine& machine) {
-  machine.console().WriteLine("obelisk: the magazine is not built yet.");
+  // 1. The run-time layer (memory, standard input and output, the processor
+  //    class) is the small PC's own and is up before the program starts.
+  // 2. The console.
+  machine.console().Init();
+  // 3. The tick module: the hook stays for the whole run, in every mode.
+  auto tick = std::make_shared<show::TickState>();
+  show::InstallTickHook(machine, tick);
+  // 4. The loader module: the processor check. Its heap rule, that a request
+  //    which cannot be met yields no block, is how the small PC's heap
+  //    always answers.
+  if (machine.runtime().cpu() < CpuClass::k386) {
+    machine.console().WriteLine("This program requires at least an 80386 processor.");
+    return;
+  }
+  // 5. The font module.
+  show::DetectFontHeight(machine, *tick);
+
+  // The command tail is one string, not split into words: "/b" counts also
+  // inside a longer word.
+  if (WantsPlainMode(machine.config().command_tail)) {
+    PlainModeState plain;
+    PlainMode(machine, plain);
+  } else {
+    RunShowMode(machine);
+  }
 }
 
 }  // namespace obelisk::reader
