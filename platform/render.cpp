@@ -1,0 +1,135 @@
+// The picture a VGA monitor shows for a Frame, drawn scan line by scan line
+// as the CRTC and attribute controller produce it.
+#include "platform/render.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace obelisk {
+namespace {
+
+constexpr int kColumns = 80;
+constexpr int kCellDots = 9;
+constexpr int kTextWidth = kColumns * kCellDots;  // 720
+constexpr int kTextLines = 400;
+constexpr std::uint32_t kTextCells = Vga::kTextBytes / 2;
+
+// Blink rates of the VGA: the cursor toggles every 8 frames, blinking
+// characters every 16; both start in their visible half.
+constexpr std::uint64_t kCursorBlinkFrames = 8;
+constexpr std::uint64_t kCharBlinkFrames = 16;
+
+struct Rgb {
+  std::uint8_t r, g, b;
+};
+
+// The DAC's 6-bit components drive the monitor at 64 levels; spreading the
+// top bits into the low ones maps 0 to 0 and 63 to 255.
+Rgb Expand(const DacColour& c) {
+  auto eight = [](std::uint8_t v) {
+    v &= 0x3F;
+    return static_cast<std::uint8_t>((v << 2) | (v >> 4));
+  };
+  return {eight(c.r), eight(c.g), eight(c.b)};
+}
+
+// Sequencer register 3: map B in bits 0-1 with bit 4 as its high bit,
+// map A in bits 2-3 with bit 5. Map n starts at (n & 3) * 16 KiB plus
+// 8 KiB when n >= 4; a glyph is 32 bytes, one a scan line.
+std::uint32_t FontMapOffset(unsigned map) { return (map & 3u) * 16384u + (map >> 2) * 8192u; }
+unsigned MapA(std::uint8_t select) { return ((select >> 2) & 3u) | ((select >> 3) & 4u); }
+unsigned MapB(std::uint8_t select) { return (select & 3u) | ((select >> 2) & 4u); }
+
+inline void Put(std::uint8_t* px, Rgb c) {
+  px[0] = c.r;
+  px[1] = c.g;
+  px[2] = c.b;
+}
+
+void RenderText(const Frame& frame, Image& out) {
+  out.width = kTextWidth;
+  out.height = kTextLines;
+  out.rgb.resize(static_cast<std::size_t>(kTextWidth) * kTextLines * 3);
+
+  // The attribute controller turns each of the 16 text colours into a DAC
+  // index through its palette registers.
+  Rgb colours[16];
+  for (int i = 0; i < 16; ++i) colours[i] = Expand(frame.dac[frame.attribute_palette[i] & 0x3F]);
+
+  const std::uint8_t* font = frame.font.data();
+  const std::uint32_t map_a = FontMapOffset(MapA(frame.char_map_select));
+  const std::uint32_t map_b = FontMapOffset(MapB(frame.char_map_select));
+  const int cell_height = (frame.max_scan_line & 0x1F) + 1;
+  const bool chars_hidden = (frame.number / kCharBlinkFrames) % 2 == 1;
+  const bool cursor_on = !frame.cursor_disabled && (frame.number / kCursorBlinkFrames) % 2 == 0 &&
+                         frame.cursor_start <= frame.cursor_end;
+
+  for (int line = 0; line < kTextLines; ++line) {
+    // Above and on the line compare the display runs from the start address
+    // and preset row scan; from the next line on it restarts at address 0,
+    // row scan 0.
+    std::uint32_t address;
+    int scan;
+    if (line <= frame.line_compare) {
+      const int counted = frame.preset_row_scan + line;
+      address = frame.start_address + static_cast<std::uint32_t>(counted / cell_height) * kColumns;
+      scan = counted % cell_height;
+    } else {
+      const int counted = line - frame.line_compare - 1;
+      address = static_cast<std::uint32_t>(counted / cell_height) * kColumns;
+      scan = counted % cell_height;
+    }
+    const bool cursor_line = cursor_on && scan >= frame.cursor_start && scan <= frame.cursor_end;
+
+    std::uint8_t* px = out.rgb.data() + static_cast<std::size_t>(line) * kTextWidth * 3;
+    for (int column = 0; column < kColumns; ++column, px += kCellDots * 3) {
+      const std::uint32_t cell = (address + static_cast<std::uint32_t>(column)) % kTextCells;
+      const std::uint8_t ch = frame.text[cell * 2];
+      const std::uint8_t attr = frame.text[cell * 2 + 1];
+
+      const Rgb fg = colours[attr & 0x0F];
+      // With blinking enabled, attribute bit 7 blinks instead of giving the
+      // background its bright half.
+      const Rgb bg = colours[frame.blink_enabled ? (attr >> 4) & 7 : attr >> 4];
+
+      std::uint8_t bits = font[((attr & 0x08) ? map_a : map_b) + ch * 32u + static_cast<unsigned>(scan)];
+      if (frame.blink_enabled && (attr & 0x80) && chars_hidden) bits = 0;
+      // Line graphics: C0h-DFh repeat their eighth dot into the ninth so
+      // horizontal box lines run on into the next cell.
+      bool ninth = (ch & 0xE0) == 0xC0 && (bits & 1);
+      if (cursor_line && cell == frame.cursor_address % kTextCells) {
+        bits = 0xFF;
+        ninth = true;
+      }
+
+      for (int dot = 0; dot < 8; ++dot) Put(px + dot * 3, (bits & (0x80 >> dot)) ? fg : bg);
+      Put(px + 8 * 3, ninth ? fg : bg);
+    }
+  }
+}
+
+void RenderGraphics(const Frame& frame, Image& out) {
+  out.width = Vga::kGraphicsWidth;
+  out.height = Vga::kGraphicsHeight;
+  const std::size_t pixels = static_cast<std::size_t>(out.width) * out.height;
+  out.rgb.resize(pixels * 3);
+
+  Rgb colours[256];
+  for (int i = 0; i < 256; ++i) colours[i] = Expand(frame.dac[i]);
+  const std::size_t drawn = std::min(pixels, frame.framebuffer.size());
+  std::uint8_t* px = out.rgb.data();
+  for (std::size_t i = 0; i < drawn; ++i, px += 3) Put(px, colours[frame.framebuffer[i]]);
+  for (std::size_t i = drawn; i < pixels; ++i, px += 3) Put(px, colours[0]);
+}
+
+}  // namespace
+
+void RenderFrame(const Frame& frame, Image& out) {
+  if (frame.graphics) {
+    RenderGraphics(frame, out);
+  } else {
+    RenderText(frame, out);
+  }
+}
+
+}  // namespace obelisk
