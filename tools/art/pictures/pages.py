@@ -1,0 +1,82 @@
+"""The twenty article pages: one template, three section banners.
+
+Each banner is six lines: the section's word in the logo face with the
+entry's title, author and description on a panel beside it. Each section
+has its own light and layout (intro: ice, word left; craft: stone, word
+right; packs: deep blue, word left with the review number), under one
+hand: same faces, same rules, same panel.
+"""
+
+from canvas import *
+import font
+import house
+import page
+
+SECTIONS = {
+    #        word     logo colours  accent (light, mid)  word on the left?
+    "intro": ("intro", house.ICE, (LCYAN, CYAN), True),
+    "arti":  ("craft", house.STONE, (WHITE, GREY), False),
+    "packs": ("packs", house.DEEP, (LCYAN, LBLUE), True),
+}
+COUNT = {"intro": 4, "arti": 4, "packs": 14}
+
+
+def wrap(text, width):
+    words, lines, cur = text.split(), [], ""
+    for w in words:
+        if cur and len(cur) + 1 + len(w) > width:
+            lines.append(cur)
+            cur = w
+        else:
+            cur = (cur + " " + w).strip()
+    if cur:
+        lines.append(cur)
+    return lines
+
+
+def banner(cv, art):
+    word, colours, (light, mid), left = SECTIONS[art.tag]
+    w = font.width_of(word, font.BIG)
+    if left:
+        wc, pc1, pc2 = 2, w + 5, 79
+    else:
+        wc, pc1, pc2 = 80 - w - 1, 2, 80 - w - 4
+    house.logo(cv, wc, 1, word, colours)
+    # the panel: title, author, description
+    cv.put(pc1, 1, "▄", mid)
+    cv.hline(pc1 + 1, pc2, 1, "▄", BLUE)
+    cv.vline(pc1, 2, 5, "█", mid)
+    cv.put(pc1 + 1, 2, "▐", BLUE)
+    cv.text(pc1 + 3, 2, art.title, WHITE)
+    cv.text(pc1 + 3, 3, art.author, light)
+    for k, s in enumerate(wrap(art.description, pc2 - pc1 - 3)[:2]):
+        cv.text(pc1 + 3, 4 + k, s, DGREY)
+    tag = f"{art.number:02d}/{COUNT[art.tag]:02d}"
+    cv.text(pc2 - len(tag) + 1, 2, tag, mid)
+    # line 6: a rule lit under the word
+    for c in range(1, 81):
+        d = abs(c - (wc + w // 2))
+        cv.put(c, 6, "▀", light if d < 4 else mid if d < 12 else BLUE if d < 30 else DGREY)
+
+
+def footer(cv, art, row):
+    word, colours, (light, mid), left = SECTIONS[art.tag]
+    house.rule(cv, 3, 78, row, BLUE, "─", "░▒", BLUE)
+    cv.text(35, row, " ■ ■ ■ ", mid)
+    s = f"obelisk 01 · {word} {art.number} of {COUNT[art.tag]} · end of page"
+    cv.centre(row + 1, s, DGREY)
+
+
+def ornament(cv, row, lines):
+    """Spare lines at the end of a short text: a small row of monuments."""
+    cv.centre(row + lines // 2, "·  ▄  ·  ▄▄  ·  ▄  ·", DGREY)
+
+
+def make(art, lines):
+    cv = Canvas(80, lines)
+    room = lines - 8
+    page.check_body(art.name, art.body, room)
+    banner(cv, art)
+    page.fill_body(cv, 7, art.body, room, SECTIONS[art.tag][2], ornament)
+    footer(cv, art, lines - 1)
+    return cv
