@@ -62,7 +62,12 @@ class VideoBios {
   void SetMode(std::uint8_t mode);
   // AH = 01h, CH = start line (bit 5 hides the cursor), CL = end line.
   // The VGA's cursor emulation maps a shape meant for 8-line cells onto the
-  // 16-line font.
+  // 16-line font: when both lines are 0-7, a line in the upper half (0-3)
+  // keeps its place and a line in the lower half (4-7) moves down by 7, so
+  // it keeps its distance from the underline row (7 -> 14): 0607h becomes
+  // 0D0Eh, 0506h becomes 0C0Dh, 0007h a full block 000Eh. A shape with a
+  // line of 8 or more is meant for the 16-line cell and is taken as it is.
+  // The BIOS data area keeps the shape as given.
   void SetCursorShape(std::uint8_t start, std::uint8_t end);
   // AH = 02h / 03h, page 0..7; row and column 0-based.
   void SetCursorPosition(std::uint8_t page, std::uint8_t row, std::uint8_t column);
@@ -86,7 +91,14 @@ class VideoBios {
   std::uint16_t VesaGetMode(std::uint16_t& mode);                                         // 4F03h
 
  private:
-  void ScrollUp();
+  friend class Bios;  // power-on sets mode 3 without bus time passing
+  void ApplyMode(std::uint8_t mode);
+  void ApplyGraphicsMode();
+  void WriteCursorRegisters();
+  void TeletypeText(std::uint8_t character);
+  void TeletypeGraphics(std::uint8_t character, std::uint8_t colour);
+  void DrawGlyph(int column, int row, std::uint8_t character, std::uint8_t colour);
+  void ScrollUp(std::uint8_t blank_attribute);
   Machine& machine_;
 };
 

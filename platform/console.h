@@ -70,7 +70,14 @@ class Console {
  private:
   void CheckBreak();
   void PutRaw(char c);
+  void ScrollUp();
+  void SyncCursor();
+  int Rows();
   Machine& machine_;
+  // The cursor while a write is under way (loaded from the BIOS data area
+  // at its first character, handed back to the video BIOS at its end).
+  bool cursor_loaded_ = false;
+  int cursor_row_ = 0, cursor_column_ = 0;
   std::uint8_t attr_ = 0x07;
   std::uint8_t normal_attr_ = 0x07;
   std::optional<std::uint8_t> pending_scan_;

@@ -49,13 +49,20 @@ struct DosTime {
 class Dos {
  public:
   static constexpr std::uint8_t kAccessRead = 0, kAccessWrite = 1, kAccessReadWrite = 2;
+  static constexpr std::size_t kMaxOpenFiles = 15;  // FILES=20 less the 5 standard handles
 
   Dos(Machine& machine, std::filesystem::path issue_dir);
   ~Dos();
 
   // Files live in the issue directory; a name is a plain DOS file name
   // (no drive, no directory), matched without regard to case as DOS does.
-  // A name that leaves the directory is "path not found".
+  // A name that leaves the directory is "path not found". Handles count
+  // from 5 on; at most kMaxOpenFiles are open (error 4 beyond). Opening for
+  // writing a file whose owner may not write it is "access denied" (5),
+  // judged from the mode bits, since the host may run us as root. A seek
+  // past the end is allowed; one before the start is refused (error 1) and
+  // leaves the position where it was. A write of 0 bytes cuts the file at
+  // the position, as DOS does.
   DosResult<std::uint16_t> Open(std::string_view name, std::uint8_t access);  // 3Dh
   DosResult<std::uint16_t> Create(std::string_view name);                      // 3Ch
   DosResult<std::uint16_t> Read(std::uint16_t handle, std::span<std::uint8_t> buffer);        // 3Fh
@@ -90,7 +97,10 @@ class Dos {
   std::uint8_t ReleaseTimeSlice();
 
  private:
-  std::optional<std::filesystem::path> Resolve(std::string_view name, bool must_exist) const;
+  // The host path a DOS name stands for, or the DOS error: 3 for a name
+  // with a drive, a directory or "..", 2 for a missing file that must exist.
+  DosResult<std::filesystem::path> Resolve(std::string_view name, bool must_exist) const;
+  DosResult<std::uint16_t> AddFile(std::FILE* file, std::uint8_t access);
   void AdvanceDateAtMidnight();
 
   struct OpenFile {

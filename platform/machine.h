@@ -123,14 +123,16 @@ class Machine {
   // event by event and asking the host meanwhile.
   void WaitForKey();
 
-  // Runs the program's entry point to its end: a return is exit code 0, a
-  // ProgramExit carries its code; the exit chain runs in both cases.
+  // Runs the program's entry point to its end: first the start-up of the
+  // run-time layer and the console (Console::Init), then the program. A
+  // return is exit code 0, a ProgramExit carries its code; the exit chain
+  // runs in both cases.
   int Run(const std::function<void(Machine&)>& program);
   std::optional<int> exit_code() const { return exit_code_; }
 
  private:
   void FireDue(Ticks limit);
-  void ScheduleRetrace();
+  void ScheduleRetrace(std::uint64_t frame);
 
   MachineConfig config_;
   Ticks now_ = 0;

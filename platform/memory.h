@@ -35,11 +35,25 @@ class Memory {
   void Read(std::uint16_t segment, std::uint16_t offset, std::span<std::uint8_t> bytes);
   void Fill(std::uint16_t segment, std::uint16_t offset, std::uint8_t value, std::uint32_t count);
 
+  // One byte through the address decoding but without bus cost: what the
+  // machine's constant-time waits look at, and what tests inspect.
+  std::uint8_t Peek8(std::uint16_t segment, std::uint16_t offset) const;
+
   // Conventional memory without cost or device routing, for the BIOS and
   // DOS of the small PC itself and for tests.
   std::span<std::uint8_t> conventional() { return conventional_; }
 
  private:
+  static std::uint32_t Linear(std::uint16_t segment, std::uint16_t offset) {
+    return ((static_cast<std::uint32_t>(segment) << 4) + offset) & 0xFFFFF;
+  }
+  static bool InBiosData(std::uint32_t linear) { return linear >= 0x400 && linear < 0x500; }
+  std::uint8_t Load(std::uint32_t linear) const;
+  void Store(std::uint32_t linear, std::uint8_t value);
+  // Charges one bus access if any of `count` bytes from segment:offset lie
+  // in the BIOS data area.
+  void ChargeBiosData(std::uint16_t segment, std::uint16_t offset, std::uint32_t count);
+
   Machine& machine_;
   std::vector<std::uint8_t> conventional_;
 };

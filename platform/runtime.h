@@ -36,7 +36,10 @@ class Heap {
   Heap(const Heap&) = delete;
   Heap& operator=(const Heap&) = delete;
 
+  // Blocks come zero-filled, so runs repeat exactly.
   std::uint8_t* Get(std::uint32_t size);
+  // Giving back a block the heap did not hand out, or with another size,
+  // is a fault of the caller (std::invalid_argument); nullptr is ignored.
   void Free(std::uint8_t* block, std::uint32_t size);
   std::uint32_t free_bytes() const { return free_; }
   std::size_t blocks() const { return blocks_.size(); }
@@ -66,7 +69,14 @@ class Runtime {
   [[noreturn]] void RunError(int code, CodeAddress where);
 
   // Runs the exit chain; Machine::Run calls it once the program has ended.
+  // An exit procedure that halts in its turn sets a new exit code and the
+  // chain goes on with the next procedure.
   void RunExitChain();
+
+  // The exit code of the ending program (ExitCode): set by Halt, read by
+  // exit procedures and by Machine::Run.
+  int exit_code() const { return exit_code_; }
+  void set_exit_code(int code) { exit_code_ = code; }
 
   // Where the report goes: the host's standard output unless a front end
   // keeps it to print after it has restored the terminal.
@@ -77,6 +87,7 @@ class Runtime {
   CpuClass cpu_;
   Heap heap_;
   std::function<void(std::string_view)> sink_;
+  int exit_code_ = 0;
 };
 
 }  // namespace obelisk

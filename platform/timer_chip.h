@@ -49,6 +49,12 @@ class InterruptController {
   bool pending() const { return requested_; }
   bool in_service() const { return in_service_; }
   std::uint64_t lost_requests() const { return lost_; }
+  // Bit 0 of the mask register (port 21h) holds IRQ 0 off.
+  std::uint8_t mask() const { return mask_; }
+
+  // The program ended inside a handler that never acknowledged: the
+  // controller is reset as DOS leaves it for the next program.
+  void Reset();
 
   // Dispatches the latched request if the processor and the controller
   // allow it. The machine calls this whenever either might have changed.
@@ -58,6 +64,7 @@ class InterruptController {
   Machine& machine_;
   bool requested_ = false;
   bool in_service_ = false;
+  std::uint8_t mask_ = 0;
   std::uint64_t lost_ = 0;
 };
 

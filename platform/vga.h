@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/clock.h"
@@ -35,6 +36,10 @@ struct DisplayTiming {
   static std::uint64_t FrameAt(Ticks t);
   static Ticks RetraceStart(std::uint64_t n);
   static Ticks RetraceEnd(std::uint64_t n);
+  // The dot the beam is at, counted from power-on, at time t; and the
+  // first tick at which the beam has reached dot d.
+  static std::uint64_t DotAt(Ticks t);
+  static Ticks TickOfDot(std::uint64_t d);
 };
 
 class Vga {
@@ -81,6 +86,7 @@ class Vga {
   std::uint8_t CursorStart() const;     // 0Ah bits 0-4
   std::uint8_t CursorEnd() const;       // 0Bh bits 0-4
   bool CursorDisabled() const;          // 0Ah bit 5
+  bool BlinkEnabled() const;            // attribute mode control bit 3
 
   // Mode 100h.
   std::vector<std::uint8_t>& framebuffer() { return framebuffer_; }
@@ -88,8 +94,11 @@ class Vga {
   // mode 100h, so a terminal can show the picture as text.
   std::array<std::uint16_t, 80 * 25>& teletype_cells() { return teletype_cells_; }
 
-  // Input status register 1 (3DAh / 3BAh) at time t.
+  // Input status register 1 (3DAh / 3BAh) at time t: bit 0 display
+  // disabled (blanking), bit 3 vertical retrace; the other bits read 0.
   std::uint8_t InputStatus(Ticks t) const;
+  // The first tick in [from, to] at which (InputStatus & mask) == expected.
+  std::optional<Ticks> FirstStatusMatch(Ticks from, Ticks to, std::uint8_t mask, std::uint8_t expected) const;
 
   // Counts every change of what the display shows, so a front end can skip
   // frames where nothing happened.
@@ -101,6 +110,10 @@ class Vga {
 
  private:
   void RegisterPorts();
+  void WriteCrtc(std::uint8_t value);
+  void WriteAttribute(std::uint8_t value);
+  void WriteDacData(std::uint8_t value);
+  std::uint8_t ReadDacData();
   void LoadDefaultFont();
   void LoadTextPalette();
   void LoadGraphicsPalette();
@@ -114,8 +127,12 @@ class Vga {
   std::array<std::uint8_t, 16> gc_{};
   std::array<DacColour, 256> dac_{};
   std::array<std::uint8_t, 16> attr_palette_{};
-  bool blink_enabled_ = true;
   std::uint8_t crtc_index_ = 0, seq_index_ = 0, gc_index_ = 0;
+  // Attribute controller: one port for index and data, a flip-flop that a
+  // read of the input status register sets back to "index".
+  std::uint8_t attr_index_ = 0;
+  bool attr_data_next_ = false;
+  std::array<std::uint8_t, 5> attr_regs_{};  // 10h mode control .. 14h
   // DAC state machine: one index shared by reads and writes, a component
   // counter, and the direction the last index write chose.
   std::uint8_t dac_index_ = 0;
