@@ -17,6 +17,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
+sys.path.insert(1, os.path.join(HERE, "pictures"))
 
 import articles
 import binfmt
@@ -57,8 +58,11 @@ def page_names():
     return [(tag, n + 1, lines) for tag, counts in PAGES.items() for n, lines in enumerate(counts)]
 
 
-def render_all(names=None, article_dir=None):
-    """(name, canvas) for every picture and page, or for those named."""
+def render_all(names=None, article_dir=None, errors=None):
+    """(name, canvas) for every picture and page, or for those named.
+
+    With an `errors` list, a page whose text is missing or does not fit is
+    noted there and skipped; without one, the first such fault raises."""
     pages = None
     for name in PICTURES:
         if names is None or name in names:
@@ -69,13 +73,19 @@ def render_all(names=None, article_dir=None):
         name = f"{tag}-{n}"
         if names is not None and name not in names:
             continue
-        art = articles.load(tag, n, article_dir)
-        if name in TALL:
-            cv = _module(name).draw(art)
-        else:
-            pages = pages or _module("pages")
-            cv = pages.make(art, lines)
-        rules.check_page(name, cv, lines)
+        try:
+            art = articles.load(tag, n, article_dir)
+            if name in TALL:
+                cv = _module(name).draw(art)
+            else:
+                pages = pages or _module("pages")
+                cv = pages.make(art, lines)
+            rules.check_page(name, cv, lines)
+        except (OSError, ValueError) as e:
+            if errors is None:
+                raise
+            errors.append(str(e))
+            continue
         yield name, cv
 
 
@@ -89,16 +99,19 @@ def encode(name, cv):
     return binfmt.article_image(cv, SAUCE_DATE, author=author, group=group)
 
 
-def outputs(article_dir=None, preview_dir=None):
-    """{path: bytes} of everything the build makes."""
+def outputs(article_dir=None, preview_dir=None, errors=None):
+    """{path: bytes} of everything the build makes (the index only when
+    every page could be made)."""
     out = {}
-    for name, cv in render_all(None, article_dir):
+    before = len(errors) if errors is not None else 0
+    for name, cv in render_all(None, article_dir, errors):
         out[os.path.join(ART_DIR, name + ".bin")] = encode(name, cv)
         if preview_dir:
             preview.canvas_png(cv, os.path.join(preview_dir, name + ".png"))
-    entries = {tag: [articles.load(tag, n + 1, article_dir) for n in range(len(counts))]
-               for tag, counts in PAGES.items()}
-    out[INDEX_PATH] = index.make(entries, PAGES)
+    if errors is None or len(errors) == before:
+        entries = {tag: [articles.load(tag, n + 1, article_dir) for n in range(len(counts))]
+                   for tag, counts in PAGES.items()}
+        out[INDEX_PATH] = index.make(entries, PAGES)
     return out
 
 
@@ -110,11 +123,12 @@ def main(argv=None):
     args = ap.parse_args(argv)
     if args.preview:
         os.makedirs(args.preview, exist_ok=True)
+    errors = []
     try:
-        made = outputs(args.articles, args.preview)
+        made = outputs(args.articles, args.preview, errors)
     except (ValueError, OSError) as e:
-        print(f"build.py: {e}", file=sys.stderr)
-        return 2
+        errors.append(str(e))
+        made = {}
     stale = []
     for path, data in made.items():
         rel = os.path.relpath(path, ROOT)
@@ -129,13 +143,15 @@ def main(argv=None):
         else:
             with open(path, "wb") as f:
                 f.write(data)
+    for e in errors:
+        print(f"build.py: {e}", file=sys.stderr)
     if stale:
         print("build.py: these files differ from what their sources make "
               "(run python3 tools/art/build.py):", file=sys.stderr)
         for rel in stale:
             print("  " + rel, file=sys.stderr)
         return 1
-    return 0
+    return 2 if errors else 0
 
 
 if __name__ == "__main__":

@@ -548,17 +548,24 @@ class Style:
         return self.colours[min(row, len(self.colours) - 1)]
 
 
-def draw(cv, col, row, text, font=BIG, style=None, spacing=1):
-    """Set `text` with its top-left cell at (col, row). Returns the width in cells."""
+def draw(cv, col, row, text, font=BIG, style=None, spacing=1, tall=1):
+    """Set `text` with its top-left cell at (col, row). Returns the width in cells.
+
+    A shadow given as ("solid", colour) is a drop shadow one pixel right and
+    one pixel down, drawn at pixel precision: where a letter pixel and a
+    shadow pixel share a cell, the shadow becomes the cell's background, so
+    its colour must be one of the eight background colours. Any other
+    shadow (character, colour) fills whole cells beside the letters."""
     style = style or Style([15])
-    px = bitmap(text, font, spacing)
+    px = [r for r in bitmap(text, font, spacing) for _ in range(tall)]
     h = (len(px) + 1) // 2
     w = len(px[0])
 
     def on(x, y):
         return 0 <= y < len(px) and 0 <= x < w and px[y][x] == "#"
 
-    if style.shadow:
+    solid = style.shadow and style.shadow[0] == "solid"
+    if style.shadow and not solid:
         sch, sfg = style.shadow
         for r in range(h + 1):
             for x in range(w + 1):
@@ -568,21 +575,32 @@ def draw(cv, col, row, text, font=BIG, style=None, spacing=1):
                         any(on(x, 2 * r + d) for d in (-2, -1)):
                     cv.put(col + x, row + r, sch, sfg, style.bg)
 
-    for r in range(h):
-        fg = style.colour(r)
-        for x in range(w):
+    def shade(x, y):
+        return solid and not on(x, y) and on(x - 1, y - 1)
+
+    for r in range(h + 1):
+        fg = style.colour(min(r, h - 1))
+        for x in range(w + 1):
             top, bot = on(x, 2 * r), on(x, 2 * r + 1)
+            stop, sbot = shade(x, 2 * r), shade(x, 2 * r + 1)
+            c = col + x
             if top and bot:
                 ch = style.full
                 if len(ch) > 1:
                     ch = ch[style.texture(x, r) % len(ch)]
                 if style.edge and not on(x + 1, 2 * r) and not on(x + 1, 2 * r + 1):
                     ch, efg = style.edge
-                    cv.put(col + x, row + r, ch, efg, style.bg)
+                    cv.put(c, row + r, ch, efg, style.bg)
                     continue
-                cv.put(col + x, row + r, ch, fg, style.bg)
+                cv.put(c, row + r, ch, fg, style.bg)
             elif top:
-                cv.put(col + x, row + r, "▀", fg, style.bg)
+                cv.put(c, row + r, "▀", fg, style.shadow[1] if sbot else style.bg)
             elif bot:
-                cv.put(col + x, row + r, "▄", fg, style.bg)
+                cv.put(c, row + r, "▄", fg, style.shadow[1] if stop else style.bg)
+            elif stop and sbot:
+                cv.put(c, row + r, "█", style.shadow[1], style.bg)
+            elif stop:
+                cv.put(c, row + r, "▀", style.shadow[1], style.bg)
+            elif sbot:
+                cv.put(c, row + r, "▄", style.shadow[1], style.bg)
     return w

@@ -11,10 +11,10 @@ import font
 
 STONE = [WHITE, GREY, GREY, DGREY, DGREY]          # lit from above
 ICE = [WHITE, LCYAN, LCYAN, CYAN, CYAN]
-DEEP = [LCYAN, CYAN, LBLUE, BLUE, BLUE]
+DEEP = [WHITE, LCYAN, LBLUE, LBLUE, LBLUE]
 
 
-def logo(cv, col, row, text, colours=ICE, shadow=("░", DGREY), face=font.BIG, spacing=1, **kw):
+def logo(cv, col, row, text, colours=ICE, shadow=("solid", BLUE), face=font.BIG, spacing=1, **kw):
     return font.draw(cv, col, row, text, face, font.Style(colours, shadow=shadow, **kw), spacing)
 
 

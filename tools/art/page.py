@@ -25,7 +25,6 @@ def body_line(cv, row, line, accent):
         end = cv.text(BODY_COL + 3, row, line[3:], WHITE)
         if end + 1 <= 76:
             cv.hline(end + 1, 76, row, "─", BLUE)
-            cv.put(76, row, "░", BLUE)
     elif line.startswith("> "):
         cv.put(BODY_COL, row, "▌", mid)
         cv.text(BODY_COL + 2, row, line[2:], light)

@@ -72,11 +72,60 @@ def ornament(cv, row, lines):
     cv.centre(row + lines // 2, "·  ▄  ·  ▄▄  ·  ▄  ·", DGREY)
 
 
+def rails(cv, first, last, art):
+    """Thin rails down both margins frame the text as one column of stone;
+    they branch where a subheading's rule meets them."""
+    light, mid = SECTIONS[art.tag][2]
+    for r in range(first, last + 1):
+        cv.put(2, r, "│", BLUE)
+        cv.put(79, r, "│", BLUE)
+    for k, line in enumerate(art.body):
+        if line.startswith("## "):
+            cv.put(2, first + k, "├", mid)
+            cv.put(3, first + k, "─", BLUE)
+            cv.put(79, first + k, "┤", BLUE)
+            cv.hline(77, 78, first + k, "─", BLUE)
+
+
 def make(art, lines):
     cv = Canvas(80, lines)
     room = lines - 8
     page.check_body(art.name, art.body, room)
     banner(cv, art)
+    rails(cv, 7, lines - 2, art)
+    page.fill_body(cv, 7, art.body, room, SECTIONS[art.tag][2], ornament)
+    footer(cv, art, lines - 1)
+    return cv
+
+
+# -- the two tall pages (80×43 pictures): editorial and staff ----------------
+
+def pillar(cv, col, top, bottom, carving):
+    """A carved column in a margin: capital, shaft with the carving cut into
+    its lit face, base."""
+    cv.text(col - 1, top, "▄▄▄▄", GREY)
+    cv.put(col + 2, top, "▄", DGREY)
+    for r in range(top + 1, bottom):
+        cv.put(col - 1, r, "▐", GREY)
+        cv.put(col, r, "█", WHITE if r < top + 6 else GREY)
+        cv.put(col + 1, r, "▓", DGREY)
+        k = r - top - 2
+        if 0 <= k < len(carving) * 3 and k % 3 == 0:
+            cv.put(col, r, carving[k // 3], DGREY, GREY)
+    cv.text(col - 1, bottom, "▀▀▀▀", GREY)
+    cv.put(col + 2, bottom, "▀", DGREY)
+
+
+def make_tall(art, header, carvings=("○≡▲·♦≡·▼≡○·", "·≡○▼·≡♦·▲≡○")):
+    """A tall page: six lines of header art, up to 35 lines of text framed
+    by two carved columns, two lines of footer; 43 lines in all."""
+    lines = 43
+    cv = Canvas(80, lines)
+    room = lines - 8
+    page.check_body(art.name, art.body, room)
+    header(cv, art)
+    pillar(cv, 2, 7, lines - 2, carvings[0])
+    pillar(cv, 78, 7, lines - 2, carvings[1])
     page.fill_body(cv, 7, art.body, room, SECTIONS[art.tag][2], ornament)
     footer(cv, art, lines - 1)
     return cv
