@@ -10,9 +10,8 @@ def header(cv, art):
     house.logo(cv, 2, 1, "obelisk", house.ICE)
     cv.text(53, 1, "▄" * 27, BLUE)
     cv.text(54, 2, art.title, WHITE)
-    cv.text(54, 3, art.author, LCYAN)
-    for k, s in enumerate(pages.wrap(art.description, 25)[:2]):
-        cv.text(54, 4 + k, s, DGREY)
+    for k, s in enumerate(pages.wrap(art.description, 26)[:3]):
+        cv.text(54, 3 + k, s, GREY if k == 0 else DGREY)
     cv.text(74, 2, "01/04", CYAN)
     for c in range(1, 81):
         d = abs(c - 26)

@@ -34,6 +34,17 @@ def wrap(text, width):
     return lines
 
 
+def verdict_score(art):
+    """The mark out of ten of a review's VERDICT line, if it gives one."""
+    import re
+    for line in art.body:
+        if line.startswith("VERDICT:"):
+            m = re.search(r"\b(\d+)/10\b", line)
+            if m and 0 <= int(m.group(1)) <= 10:
+                return int(m.group(1))
+    return None
+
+
 def banner(cv, art):
     word, colours, (light, mid), left = SECTIONS[art.tag]
     w = font.width_of(word, font.BIG)
@@ -48,11 +59,19 @@ def banner(cv, art):
     cv.vline(pc1, 2, 5, "█", mid)
     cv.put(pc1 + 1, 2, "▐", BLUE)
     cv.text(pc1 + 3, 2, art.title, WHITE)
-    cv.text(pc1 + 3, 3, art.author, light)
-    for k, s in enumerate(wrap(art.description, pc2 - pc1 - 3)[:2]):
-        cv.text(pc1 + 3, 4 + k, s, DGREY)
-    tag = f"{art.number:02d}/{COUNT[art.tag]:02d}"
-    cv.text(pc2 - len(tag) + 1, 2, tag, mid)
+    desc = wrap(art.description, pc2 - pc1 - 2)
+    if len(desc) > 3:
+        raise ValueError(f"{art.name}: the description needs {len(desc)} lines of the banner's 3")
+    for k, s in enumerate(desc):
+        cv.text(pc1 + 3, 3 + k, s, GREY if k == 0 else DGREY)
+    score = verdict_score(art)
+    if score is None:
+        tag = f"{art.number:02d}/{COUNT[art.tag]:02d}"
+        cv.text(pc2 - len(tag) + 1, 2, tag, mid)
+    else:
+        # a review's mark, as a bar of ten stones
+        cv.text(pc2 - 10, 2, "■" * score, light)
+        cv.text(pc2 - 10 + score, 2, "·" * (10 - score), BLUE)
     # line 6: a rule lit under the word
     for c in range(1, 81):
         d = abs(c - (wc + w // 2))
@@ -63,7 +82,7 @@ def footer(cv, art, row):
     word, colours, (light, mid), left = SECTIONS[art.tag]
     house.rule(cv, 3, 78, row, BLUE, "─", "░▒", BLUE)
     cv.text(35, row, " ■ ■ ■ ", mid)
-    s = f"obelisk 01 · {word} {art.number} of {COUNT[art.tag]} · end of page"
+    s = f"{art.author} · obelisk 01 · {word} {art.number} of {COUNT[art.tag]} · end of page"
     cv.centre(row + 1, s, DGREY)
 
 
