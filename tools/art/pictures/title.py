@@ -11,14 +11,27 @@ LEFT = 17
 
 
 def body(cv):
-    """The letters: twice the logo face's height; the lit left faces solid,
-    the right faces and the lower ends worn into shades, all colour 7."""
-    style = font.Style([GREY], edge=("▓", GREY))
+    """The letters: twice the logo face's height, carved in colour 7 only,
+    so the carving is all in the characters: faces lit from the upper left
+    are solid, right edges fall into ▓, lower edges wear into ▒ and ░."""
+    style = font.Style([GREY])
     w = font.draw(cv, LEFT, TOP, "obelisk", font.BIG, style, tall=2)
-    # wear the lowest row of every stroke: the stone crumbles at its foot
-    for c in range(LEFT, LEFT + w):
-        if cv.char(c, TOP + 9) == 0xDB:
-            cv.put(c, TOP + 9, "▓" if c % 2 else "▒", GREY)
+    solid = 0xDB
+    cells = {(c, r) for r in range(TOP, TOP + 10) for c in range(LEFT, LEFT + w)
+             if cv.char(c, r) == solid}
+    for c, r in cells:
+        below = (c, r + 1) in cells
+        right = (c + 1, r) in cells
+        if not below and r == TOP + 9:
+            cv.put(c, r, "▒" if c % 2 else "░", GREY)
+        elif not below:
+            cv.put(c, r, "▓", GREY)
+        elif not right:
+            cv.put(c, r, "▓", GREY)
+    # the plinth line the letters stand on, with a mason's mark at its centre
+    mid = LEFT + w // 2
+    cv.hline(LEFT - 2, LEFT + w + 1, TOP + 10, "─", GREY)
+    cv.text(mid - 2, TOP + 10, "─═♦═─", GREY)
     return w
 
 
@@ -31,9 +44,7 @@ def decorations(cv, w):
                 cv.put(c, r, "░", RED)
     for c in range(8, 74):
         d = abs(c - 40)
-        cv.put(c, TOP + 12, "▀" if d < 22 else "─", RED)
-    for c in (8, 73):
-        cv.put(c, TOP + 12, "·", RED)
+        cv.put(c, TOP + 11, "░" if d < 26 else "·", RED)
     sparks = [(12, 2, "∙"), (70, 4, "·"), (9, 8, "·"), (72, 10, "∙"), (14, 12, "·"),
               (66, 1, "∙"), (40, 1, "·"), (5, 5, "·"), (76, 7, "·")]
     for c, r, ch in sparks:
