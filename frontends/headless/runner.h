@@ -1,0 +1,78 @@
+// Runs an automation script alongside the program, driven from the small
+// PC's hooks: the script never drives the program, it only answers when the
+// machine asks (a key wait, a retrace, an event it scheduled).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frontends/headless/script.h"
+#include "platform/machine.h"
+
+namespace obelisk::headless {
+
+// How the runner stops the run from inside a hook: thrown through the
+// program (which catches only its own ProgramExit) to the headless front
+// end, which reports it and ends with `code`.
+struct RunStopped {
+  int code;
+  std::string message;
+};
+
+inline constexpr int kExitStepFailed = 3;
+inline constexpr int kExitScriptUsedUp = 124;
+
+// The runner is a small state machine. It executes lines until one makes
+// it wait:
+//   key, type   push into the BIOS buffer and go on at once; a key that
+//               finds the buffer full waits for room (checked at every
+//               retrace and key wait)
+//   idle        waits for the next key wait with an empty buffer
+//   wait D      waits for an event it scheduled at Now() + D
+// and resumes from the hook that ends the wait. `idle` and waiting for room
+// fail after 10 minutes of virtual time. Used up while the program waits for
+// a key, it stops the run with 124; a failed step stops it with 3.
+class ScriptRunner : public Host {
+ public:
+  ScriptRunner(std::vector<ScriptCommand> commands, bool realtime, bool have_script = true);
+
+  // Before the program starts: the lines up to the first that waits.
+  void Start(Machine& machine);
+  // After the program ended: the rest of the script against its last
+  // screen. Returns the run's exit code (the program's, or 3).
+  int Finish(Machine& machine, int program_exit_code);
+
+  void OnRetrace(Machine& machine) override;
+  void OnKeyWait(Machine& machine) override;
+
+ private:
+  enum class Waiting { kNothing, kKeyWait, kDeadline, kRoom };
+  static constexpr Ticks kStepTimeout = 600ull * kTimerInputHz;
+
+  void Continue(Machine& machine);
+  void Resume(Machine& machine);
+  // True when the line is done, false when it made the runner wait.
+  bool Execute(Machine& machine, const ScriptCommand& cmd);
+  bool PushKeys(Machine& machine, const ScriptCommand& cmd);
+  void ArmTimeout(Machine& machine, const char* what);
+  void DisarmTimeout(Machine& machine);
+  bool Done() const { return next_ >= commands_.size(); }
+  [[noreturn]] void Fail(const ScriptCommand& cmd, const std::string& reason) const;
+
+  std::vector<ScriptCommand> commands_;
+  std::size_t next_ = 0;
+  std::size_t key_index_ = 0;  // keys of the current key/type line pushed so far
+  Waiting waiting_ = Waiting::kNothing;
+  std::optional<EventQueue::Id> timeout_;
+  bool in_key_wait_ = false;
+  bool have_script_;
+
+  bool realtime_;
+  std::chrono::steady_clock::time_point wall_start_;
+  Ticks virtual_start_ = 0;
+};
+
+}  // namespace obelisk::headless

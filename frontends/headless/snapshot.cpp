@@ -1,0 +1,85 @@
+// Snapshots of the screen for scripts.
+#include "frontends/headless/snapshot.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/render.h"
+
+namespace obelisk::headless {
+namespace {
+
+constexpr int kColumns = 80;
+constexpr int kRows = 25;
+
+char32_t Blanked(char32_t c) { return c == U'\u00A0' ? U' ' : c; }
+
+bool WriteBytes(const std::string& path, const void* data, std::size_t size, std::string* error) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+  if (!out) {
+    if (error) *error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::u32string RowText(const VisibleCells& cells, int row) {
+  std::u32string text;
+  text.reserve(kColumns);
+  for (int column = 0; column < kColumns; ++column) {
+    text.push_back(kCp437ToUnicode[cells[static_cast<std::size_t>((row - 1) * kColumns + column) * 2]]);
+  }
+  return text;
+}
+
+std::string ToUtf8(std::u32string_view text) {
+  std::string out;
+  for (char32_t c : text) {
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+bool RowShows(const VisibleCells& cells, int column, int row, std::u32string_view text) {
+  if (row < 1 || row > kRows || column < 1 || column - 1 + static_cast<int>(text.size()) > kColumns) return false;
+  const std::u32string shown = RowText(cells, row);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (Blanked(shown[static_cast<std::size_t>(column - 1) + i]) != Blanked(text[i])) return false;
+  }
+  return true;
+}
+
+bool WriteSnapshot(const Frame& frame, const std::string& name, std::string* error) {
+  const std::filesystem::path parent = std::filesystem::path(name).parent_path();
+  std::error_code ec;
+  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+
+  Image image;
+  RenderFrame(frame, image);
+  if (!WritePng(image, name + ".png", error)) return false;
+
+  const VisibleCells cells = frame.VisibleCells();
+  std::string text;
+  for (int row = 1; row <= kRows; ++row) text += ToUtf8(RowText(cells, row)) + "\n";
+  if (!WriteBytes(name + ".txt", text.data(), text.size(), error)) return false;
+  return WriteBytes(name + ".cells", cells.data(), cells.size(), error);
+}
+
+}  // namespace obelisk::headless
