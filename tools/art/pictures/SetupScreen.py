@@ -12,8 +12,10 @@ KIND = "screen"
 
 def draw():
     cv = Canvas()
-    house.logo(cv, 2, 1, "sound", [WHITE, LCYAN, LCYAN, CYAN, CYAN], shadow=("solid", BLUE))
-    house.logo(cv, 42, 1, "setup", [WHITE, GREY, GREY, DGREY, DGREY], shadow=("solid", BLUE))
+    house.small(cv, 4, 2, "sound", (WHITE, LCYAN, CYAN))
+    cv.text(4, 5, "obelisk · issue one", DGREY)
+    house.logo(cv, 32, 1, "setup", house.ICE, shadow=("solid", BLUE))
+    house.monument(cv, 75, 1, 5, 2, 2, plinth=False)
     house.rule(cv, 1, 80, 7, BLUE, "▀", "", None)
 
     # the page plate: "page [n] of five"
