@@ -48,9 +48,9 @@ SAUCE_GROUP = ("intro-3", "obelisk")    # the page whose record names the group
 
 def _module(name):
     path = os.path.join(HERE, "pictures", name + ".py")
-    spec = importlib.util.spec_from_file_location("picture_" + name.replace("-", "_"), path)
-    mod = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(mod)
+    found = importlib.util.spec_from_file_location("picture_" + name.replace("-", "_"), path)
+    mod = importlib.util.module_from_spec(found)
+    found.loader.exec_module(mod)
     return mod
 
 

@@ -159,9 +159,7 @@ class Canvas:
 FRAMES = {
     "single": "┌─┐│└┘",
     "double": "╔═╗║╚╝",
-    "round":  "┌─┐│└┘",
     "heavy":  "▄▄▄█▀▀",   # half-block frame: top row ▄, sides █, bottom ▀
-    "thin":   "▐▀▌▐▌▄",   # placeholder key, drawn by block_frame
     "dsingle": "╓─╖║╙╜",
     "sdouble": "╒═╕│╘╛",
 }
@@ -200,20 +198,3 @@ def gradient_box(cv, c1, r1, c2, r2, colours, style="single"):
         cv.put(c1, r, v, col_at(r - r1, total))
         cv.put(c2, r, v, col_at(total - (r - r1), total))
 
-
-def shade_run(cv, c1, c2, row, colours_and_chars):
-    """Fill a row with a ramp, e.g. [("░", 8), ("▒", 8), ("▓", 7)] stretched."""
-    n = len(colours_and_chars)
-    width = c2 - c1 + 1
-    for k in range(width):
-        ch, fg = colours_and_chars[min(n - 1, k * n // width)]
-        cv.put(c1 + k, row, ch, fg)
-
-
-def fade_line(cv, c1, c2, row, fg_core, fg_edge, ch_core="─", edge=4):
-    """A rule that fades out at both ends through the shading characters."""
-    cv.hline(c1, c2, row, ch_core, fg_core)
-    ramp = "░▒▓"
-    for k in range(min(edge, len(ramp))):
-        cv.put(c1 + k, row, ramp[k] if ch_core == "█" else "·∙-"[k] if False else ramp[k], fg_edge)
-        cv.put(c2 - k, row, ramp[k], fg_edge)
