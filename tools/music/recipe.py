@@ -154,8 +154,40 @@ class Recipe:
         if self.loop is None:
             return round(self.length * self.rate), None, None
         start = round(self.hold * self.rate)
-        loop_len = round(self.loop * self.rate)
-        return start + loop_len, start, loop_len
+        return start + self._loop_frames(), start, self._loop_frames()
+
+    def _loop_frames(self):
+        """The loop length nearest the one asked for (within a tenth) that
+        puts the sound's notes closest to whole cycles: a loop of L samples
+        can only hold frequencies in steps of rate / L, which for a low bass
+        note would otherwise mistune it by a good part of a semitone."""
+        wanted = round(self.loop * self.rate)
+        notes = [f for layer in self.layers for f in self._tone_freqs(layer)]
+        if not notes:
+            return wanted
+
+        def mistuning(length):
+            worst = 0.0
+            for f in notes:
+                cycles = max(1, round(f * length / self.rate))
+                worst = max(worst, abs(math.log2(cycles * self.rate / length / f)))
+            return worst
+
+        candidates = range(wanted - wanted // 10, wanted + wanted // 10 + 1)
+        return min(candidates, key=lambda length: (round(mistuning(length) * 1200, 1), abs(length - wanted)))
+
+    def _base_freq(self, layer):
+        base = float(layer.get("freq", note_freq(self.root)))
+        return base * 2 ** (float(layer.get("semi", 0)) / 12)
+
+    def _tone_freqs(self, layer):
+        """The frequencies a layer holds in its loop, unison spread aside."""
+        if layer.source == "noise":
+            return []
+        base = self._base_freq(layer)
+        if layer.source == "metal":
+            return [base * r for r in synth.METAL_RATIOS]
+        return [base * 2 ** (float(c) / 12) for c in layer.get("chord", "0").split(",")]
 
     def render(self):
         """Signed 8-bit data, and (loop start, loop end) or None."""
@@ -178,8 +210,7 @@ class Recipe:
 
     def _layer(self, layer, n, loop_start, loop_len, number):
         rate = self.rate
-        base = float(layer.get("freq", note_freq(self.root)))
-        base *= 2 ** (float(layer.get("semi", 0)) / 12)
+        base = self._base_freq(layer)
         if layer.source == "noise":
             signal = synth.noise(n, int(layer.get("seed", 1 + number)), loop_start, loop_len)
         elif layer.source == "metal":
