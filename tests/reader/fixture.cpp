@@ -1,0 +1,153 @@
+#include "tests/reader/fixture.h"
+
+#include <atomic>
+#include <fstream>
+#include <stdexcept>
+
+#include <unistd.h>
+
+namespace obelisk::reader::testing {
+
+IssueDir::IssueDir() {
+  static std::atomic<int> counter{0};
+  path_ = std::filesystem::temp_directory_path() /
+          ("obelisk-reader-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  std::filesystem::remove_all(path_);
+  std::filesystem::create_directories(path_);
+}
+
+IssueDir::~IssueDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void IssueDir::Write(const std::string& name, std::string_view bytes) const {
+  std::ofstream out(path_ / name, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + name);
+}
+
+MachineConfig TestConfig(const std::filesystem::path& dir, std::string command_tail) {
+  MachineConfig config;
+  config.issue_dir = dir;
+  config.command_tail = std::move(command_tail);
+  config.boot_time = CivilTime{};
+  return config;
+}
+
+ScriptHost& ScriptHost::Press(Keystroke key) {
+  steps_.push_back([key](Machine& m) {
+    m.bios().PressKey(key);
+    return true;
+  });
+  return *this;
+}
+
+ScriptHost& ScriptHost::Type(std::initializer_list<Keystroke> keys) {
+  std::vector<Keystroke> all(keys);
+  steps_.push_back([all](Machine& m) {
+    for (Keystroke k : all) m.bios().PressKey(k);
+    return true;
+  });
+  return *this;
+}
+
+ScriptHost& ScriptHost::Char(char c) {
+  const auto key = keys::ForCharacter(c);
+  if (!key) throw std::invalid_argument("no keystroke for that character");
+  return Press(*key);
+}
+
+ScriptHost& ScriptHost::Then(std::function<void(Machine&)> check) {
+  steps_.push_back([check = std::move(check)](Machine& m) {
+    check(m);
+    return true;
+  });
+  return *this;
+}
+
+ScriptHost& ScriptHost::Pause(unsigned ms) {
+  auto until = std::make_shared<std::optional<Ticks>>();
+  steps_.push_back([until, ms](Machine& m) {
+    if (!*until) *until = m.Now() + TicksFromMs(ms);
+    return m.Now() >= **until;
+  });
+  return *this;
+}
+
+void ScriptHost::OnKeyWait(Machine& machine) {
+  ++key_waits_;
+  while (!steps_.empty()) {
+    if (!steps_.front()(machine)) return;
+    steps_.pop_front();
+    if (!machine.keyboard().empty()) return;
+  }
+  throw ProgramExit{kScriptUsedUp};
+}
+
+int RunWith(Machine& machine, ScriptHost& host, const std::function<void(Machine&)>& program) {
+  machine.SetHost(&host);
+  const int code = machine.Run(program);
+  machine.SetHost(nullptr);
+  return code;
+}
+
+namespace {
+std::size_t CellOffset(int column, int row) {
+  return static_cast<std::size_t>(((row - 1) * 80 + (column - 1)) * 2);
+}
+}  // namespace
+
+std::string ScreenText(Machine& machine, int column, int row, int length) {
+  std::string text;
+  const auto& memory = machine.vga().text();
+  for (int i = 0; i < length; ++i) {
+    text.push_back(static_cast<char>(memory[CellOffset(column, row) + static_cast<std::size_t>(i) * 2]));
+  }
+  return text;
+}
+
+std::string RowText(Machine& machine, int row) { return ScreenText(machine, 1, row, 80); }
+
+std::uint8_t AttributeAt(Machine& machine, int column, int row) {
+  return machine.vga().text()[CellOffset(column, row) + 1];
+}
+
+std::uint8_t CharacterAt(Machine& machine, int column, int row) {
+  return machine.vga().text()[CellOffset(column, row)];
+}
+
+std::string RowCells(Machine& machine, int row) {
+  const auto& memory = machine.vga().text();
+  const auto begin = memory.begin() + static_cast<std::ptrdiff_t>(CellOffset(1, row));
+  return std::string(begin, begin + 160);
+}
+
+CursorPosition Cursor(Machine& machine) {
+  const auto info = machine.video_bios().GetCursor(0);
+  return {info.column + 1, info.row + 1};
+}
+
+std::string IndexFile(const std::function<int(std::string_view, int)>& lines) {
+  struct Section {
+    std::string_view tag;
+    int entries;
+  };
+  std::string file = "obelisk issue one: the index\r\n";
+  for (const Section& s : {Section{"intro", 4}, Section{"arti", 4}, Section{"packs", 14}}) {
+    file += std::string(s.tag) + "\r\n";
+    for (int n = 1; n <= s.entries; ++n) {
+      const std::string number = std::to_string(n);
+      file += "\x15\x1C\r\n";
+      file += std::string(s.tag) + " title " + number + "\r\n";
+      file += std::string(s.tag) + " author " + number + "\r\n";
+      file += std::string(s.tag) + " about " + number + "\r\n";
+      file += std::to_string(lines(s.tag, n)) + "\r\n";
+    }
+    file += "EOS\r\n";
+  }
+  file += "EOF\r\n";
+  return file;
+}
+
+}  // namespace obelisk::reader::testing
