@@ -16,7 +16,8 @@ Machine::Machine(MachineConfig config)
       video_bios_(*this),
       dos_(*this, config_.issue_dir),
       runtime_(*this, config_.cpu, config_.heap_bytes),
-      console_(*this) {
+      console_(*this),
+      kit_(*this) {
   bios_.PowerOn();
   ScheduleRetrace(0);
 }

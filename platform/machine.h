@@ -18,6 +18,7 @@
 #include "platform/host.h"
 #include "platform/interrupts.h"
 #include "platform/keyboard.h"
+#include "platform/kit.h"
 #include "platform/memory.h"
 #include "platform/ports.h"
 #include "platform/runtime.h"
@@ -63,6 +64,7 @@ class Machine {
   Dos& dos() { return dos_; }
   Runtime& runtime() { return runtime_; }
   Console& console() { return console_; }
+  SoundKit& kit() { return kit_; }
 
   // --- Time ---------------------------------------------------------------
   Ticks Now() const { return now_; }
@@ -155,6 +157,7 @@ class Machine {
   Dos dos_;
   Runtime runtime_;
   Console console_;
+  SoundKit kit_;
 };
 
 // PUSHF; CLI ... POPF around a block that must not be interrupted.

@@ -1,0 +1,264 @@
+// The sound kit: the magazine's sound card driver, mixer and module player.
+// The magazine calls the operations below exactly as it called its kit on
+// DOS; behind them libopenmpt plays the music, the kit's own voices play
+// the sound effects, and PollSound renders each slice of virtual time into
+// the ring the front end drains.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <span>
+#include <vector>
+
+#include "platform/audio_ring.h"
+#include "platform/clock.h"
+#include "platform/runtime.h"
+
+namespace obelisk {
+
+class Machine;
+
+// --- Little-endian fields of the stored records ------------------------------
+// Byte arrays with the value's accessors, so a record's layout is its
+// stored layout byte for byte on any host.
+
+struct Le16 {
+  std::array<std::uint8_t, 2> b{};
+  constexpr operator std::uint16_t() const { return static_cast<std::uint16_t>(b[0] | b[1] << 8); }
+  constexpr Le16& operator=(std::uint16_t v) {
+    b = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
+    return *this;
+  }
+};
+
+struct Le32 {
+  std::array<std::uint8_t, 4> b{};
+  constexpr operator std::uint32_t() const {
+    return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+           static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+  }
+  constexpr Le32& operator=(std::uint32_t v) {
+    b = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+         static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+    return *this;
+  }
+};
+
+// --- SOUND.CFG ---------------------------------------------------------------
+
+enum class CardType : std::uint8_t {
+  kNone = 0,
+  kSoundBlaster = 1,
+  kSoundBlaster2 = 2,
+  kSoundBlasterPro = 3,
+  kSoundBlaster16 = 4,
+  kGravisUltrasound = 5,
+};
+
+// 8 bytes, the same in memory and in SOUND.CFG.
+struct SoundConfig {
+  std::uint8_t card_type = 0;  // a CardType; anything above 5 cannot start
+  std::uint8_t unused = 0;
+  Le16 base_port;
+  std::uint8_t irq = 0;
+  std::uint8_t dma = 0;
+  Le16 rate_hz;  // mixing rate
+
+  std::span<std::uint8_t, 8> bytes() { return std::span<std::uint8_t, 8>(reinterpret_cast<std::uint8_t*>(this), 8); }
+};
+static_assert(sizeof(SoundConfig) == 8);
+
+// --- Samples -----------------------------------------------------------------
+
+// The 64-byte sample header that module instruments and the WAV effects
+// share, followed in memory by where its data is (not part of the stored
+// bytes: the stored location field at offset 28 is never read).
+struct SampleRecord {
+  static constexpr std::uint16_t kLooped = 0x01;
+  static constexpr std::uint16_t kSigned = 0x02;  // clear: unsigned, UploadSample converts
+  static constexpr std::uint16_t kDelta = 0x04;   // delta-coded, UploadSample decodes
+  static constexpr std::size_t kStoredBytes = 64;
+
+  std::array<std::uint8_t, 13> name{};
+  Le16 flags;
+  std::uint8_t volume = 0;  // default volume, 0-64
+  Le32 length;              // bytes of sample data (8-bit mono)
+  Le32 loop_start;          // byte offsets into the data
+  Le32 loop_end;
+  Le32 stored_location;
+  Le16 base_rate_hz;  // the music's pitches are scaled from it
+  Le16 period;        // what PlaySample sounds it at: 3579364 / period Hz
+  std::array<std::uint8_t, 28> reserved{};
+
+  // The data block: the loader's heap block, or the kit's copy in card
+  // memory after UploadSample on a card that keeps one; nullptr for none.
+  std::uint8_t* data = nullptr;
+
+  std::span<std::uint8_t, kStoredBytes> stored() {
+    return std::span<std::uint8_t, kStoredBytes>(reinterpret_cast<std::uint8_t*>(this), kStoredBytes);
+  }
+  // The loader sizes the data block by the low 16 bits of the length.
+  std::uint32_t data_bytes() const { return length & 0xFFFFu; }
+};
+static_assert(offsetof(SampleRecord, flags) == 13);
+static_assert(offsetof(SampleRecord, volume) == 15);
+static_assert(offsetof(SampleRecord, length) == 16);
+static_assert(offsetof(SampleRecord, stored_location) == 28);
+static_assert(offsetof(SampleRecord, base_rate_hz) == 32);
+static_assert(offsetof(SampleRecord, period) == 34);
+static_assert(offsetof(SampleRecord, data) >= SampleRecord::kStoredBytes);
+
+// --- Modules -----------------------------------------------------------------
+
+// The 192-byte song header, as the "SONG" chunk stores it.
+struct SongHeader {
+  std::array<std::uint8_t, 28> name{};
+  std::array<std::uint8_t, 8> unread_28{};
+  Le16 song_length;  // order-list entries played, 1-128 (the low byte counts)
+  std::array<std::uint8_t, 4> unread_38{};
+  Le16 tracks;  // 1-16
+  std::uint8_t unread_44 = 0;
+  std::uint8_t amplification = 0;  // given to SetVoiceCount
+  std::uint8_t speed = 0;          // player ticks per row
+  std::uint8_t tempo = 0;          // beats per minute: a tick lasts 2.5 / tempo s
+  std::array<std::uint8_t, 16> balance{};  // stereo position of tracks 0-15
+  std::array<std::uint8_t, 128> orders{};  // pattern numbers; top bit set: passed over
+
+  std::span<std::uint8_t, 192> bytes() { return std::span<std::uint8_t, 192>(reinterpret_cast<std::uint8_t*>(this), 192); }
+};
+static_assert(sizeof(SongHeader) == 192);
+static_assert(offsetof(SongHeader, song_length) == 36);
+static_assert(offsetof(SongHeader, tracks) == 42);
+static_assert(offsetof(SongHeader, amplification) == 45);
+static_assert(offsetof(SongHeader, balance) == 48);
+static_assert(offsetof(SongHeader, orders) == 64);
+
+// A loaded module: the song header, instrument slots 1-100 (instruments[0]
+// is slot 1) and pattern slots 0-127. A pattern block starts with its own
+// 16-bit size L (the word included), then 64 packed rows.
+struct ModuleRecord {
+  static constexpr std::size_t kInstrumentSlots = 100;
+  static constexpr std::size_t kPatternSlots = 128;
+
+  SongHeader song;
+  std::array<SampleRecord*, kInstrumentSlots> instruments{};
+  std::array<std::uint8_t*, kPatternSlots> patterns{};
+};
+
+// The records live in blocks of the small PC's heap, so running out of
+// memory happens where it did on the real machine. Make gives a
+// zero-filled record or nullptr when the heap has no block for it.
+template <typename Record>
+Record* MakeRecord(Heap& heap) {
+  std::uint8_t* block = heap.Get(static_cast<std::uint32_t>(sizeof(Record)));
+  return block ? new (block) Record{} : nullptr;
+}
+template <typename Record>
+void FreeRecord(Heap& heap, Record* record) {
+  if (!record) return;
+  record->~Record();
+  heap.Free(reinterpret_cast<std::uint8_t*>(record), static_cast<std::uint32_t>(sizeof(Record)));
+}
+
+// --- Voice levels ------------------------------------------------------------
+
+// 16-bit track count, then 16 records of 26 bytes, one per track. Byte 19
+// of a record is the track's level, 0-64: its volume when a row event gives
+// it an instrument, then 2 less at each player tick that starts no row.
+// The other bytes of a record are 0.
+struct VoiceStatusTable {
+  static constexpr std::size_t kTracks = 16;
+  static constexpr std::size_t kRecordBytes = 26;
+  static constexpr std::size_t kLevelByte = 19;
+  static constexpr std::size_t kBytes = 2 + kTracks * kRecordBytes;
+
+  std::array<std::uint8_t, kBytes> bytes{};
+
+  std::uint16_t track_count() const { return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8); }
+  std::uint8_t level(std::size_t track) const { return bytes[2 + track * kRecordBytes + kLevelByte]; }
+};
+
+// --- The kit -----------------------------------------------------------------
+
+class KitMusic;
+class KitVoices;
+
+class SoundKit {
+ public:
+  static constexpr std::uint32_t kCardMemoryBytes = 1u << 20;  // the UltraSound's
+  static constexpr std::uint32_t kPeriodClockHz = 3579364;     // period P sounds at this / P Hz
+
+  explicit SoundKit(Machine& machine);
+  ~SoundKit();
+  SoundKit(const SoundKit&) = delete;
+  SoundKit& operator=(const SoundKit&) = delete;
+
+  // Every operation of the kit's table. Results: 0 success, nonzero failure.
+  // Before start only StartSoundSystem and GetVoiceStatusTable do anything.
+  int StartSoundSystem(const SoundConfig& config);
+  void StopSoundSystem();
+  void SetVoiceCount(std::uint16_t voices, std::uint16_t amplification);
+  void SetVoiceBalance(std::uint16_t voice, std::uint8_t position);
+  void SetMusicVolume(std::uint8_t volume);
+  int PlayMusic(const ModuleRecord& module);
+  void StopMusic();
+  void PlaySample(std::uint16_t voice, const SampleRecord& sample);
+  void SetVoicePeriod(std::uint16_t voice, std::uint16_t period);
+  void PollSound();
+  const VoiceStatusTable& GetVoiceStatusTable() const { return status_; }
+  int GetSampleStorage() const;
+  int UploadSample(SampleRecord& sample);
+  void FreeSample(SampleRecord& sample);
+
+  // --- For the front ends and tests ---------------------------------------
+  bool started() const { return started_; }
+  bool music_playing() const;
+  // What the card puts out (rate 0 while not started). The ring holds it.
+  const AudioFormat& output_format() const { return format_; }
+  AudioRing& output() { return output_; }
+  // Frames rendered since start: exactly rate x the virtual time polled.
+  std::uint64_t frames_rendered() const { return frames_rendered_; }
+  std::uint32_t card_memory_free() const;
+
+ private:
+  struct CardBlock {
+    std::uint32_t offset, size;
+  };
+  void RenderFrames(std::uint32_t frames);
+  void ReleaseCardBlock(const std::uint8_t* data);
+
+  Machine& machine_;
+  bool started_ = false;
+  CardType card_ = CardType::kNone;
+  bool ever_started_gus_ = false;
+  AudioFormat format_;
+  AudioRing output_;
+  VoiceStatusTable status_;
+
+  // Mixer settings.
+  std::uint16_t voice_count_ = 0;
+  std::uint16_t amplification_ = 0;
+  std::array<std::uint8_t, 32> balance_{};
+  std::uint8_t music_volume_ = 255;
+
+  // Virtual time polled so far and the frames owed for it.
+  Ticks last_poll_ = 0;
+  std::uint64_t frame_remainder_ = 0;  // in units of 1/kTimerInputHz frames
+  std::uint64_t frames_rendered_ = 0;
+
+  std::unique_ptr<KitMusic> music_;
+  std::unique_ptr<KitVoices> voices_;
+
+  // The UltraSound's own memory; kept for the kit's whole life so that a
+  // record still pointing into it after a stop never points at nothing.
+  std::vector<std::uint8_t> card_memory_;
+  std::vector<CardBlock> card_blocks_;  // in use, sorted by offset
+
+  std::vector<float> mix_;  // scratch: one slice, stereo
+  std::vector<std::uint8_t> encoded_;
+};
+
+}  // namespace obelisk
