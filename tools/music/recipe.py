@@ -38,25 +38,35 @@ def note_freq(number):
 
 
 class Sweep:
-    """A value that moves from `start` to `end` over `time` seconds: written
-    `A>B:T`, or just `A` for a constant."""
+    """A value that moves over time: `A>B:T` goes from A to B in T seconds,
+    `A>B:T>C:U` then on to C in U more seconds; a plain number stays put."""
 
     def __init__(self, text):
         try:
-            if ">" in text:
-                a, rest = text.split(">", 1)
-                b, t = rest.split(":", 1) if ":" in rest else (rest, "0")
-                self.start, self.end, self.time = float(a), float(b), float(t)
-            else:
-                self.start = self.end = float(text)
-                self.time = 0.0
+            parts = text.split(">")
+            self.start = float(parts[0])
+            self.segments = []
+            for part in parts[1:]:
+                value, seconds = part.split(":") if ":" in part else (part, "0")
+                self.segments.append((float(value), float(seconds)))
         except ValueError:
             raise RecipeError("bad sweep %r (write A>B:SECONDS or a number)" % text) from None
+        self.end = self.segments[-1][0] if self.segments else self.start
+        self.time = sum(seconds for _, seconds in self.segments)
+
+    def constant(self):
+        return all(value == self.start for value, _ in self.segments)
 
     def render(self, n, rate, curve):
-        if self.start == self.end or self.time <= 0:
-            return [self.end] * n
-        return synth.sweep(n, rate, self.start, self.end, self.time, curve)
+        if self.constant():
+            return [self.start] * n
+        out = []
+        value = self.start
+        for target, seconds in self.segments:
+            out += synth.sweep(max(1, round(seconds * rate)), rate, value, target, seconds, curve)
+            value = target
+        out = out[:n]
+        return out + [self.end] * (n - len(out))
 
 
 class Layer:
@@ -236,7 +246,7 @@ class Recipe:
         voices = int(layer.get("voices", 1))
         detune = float(layer.get("detune", 0))
         pitch_sweep = layer.sweep("pitch", "0")
-        pitch = None if pitch_sweep.start == pitch_sweep.end == 0 else pitch_sweep.render(n, rate, "fast")
+        pitch = None if pitch_sweep.constant() and pitch_sweep.start == 0 else pitch_sweep.render(n, rate, "fast")
         vib = None
         if "vib" in layer.params:
             vrate, vdepth = (float(v) for v in layer.get("vib").split(":"))
