@@ -199,6 +199,27 @@ TEST(DelayMs, WithInterruptsDisabledTheWaitIsCountedAlone) {
   EXPECT_EQ(rig.machine.bios().TickCount(), ticks + 1);
 }
 
+TEST(DelayMs, TheTickHandlersWaitsLengthenTheMainFlowsWait) {
+  // The VU meters wait 1 ms four times per tick inside the user tick, with
+  // interrupts disabled, while the main flow may itself be in DelayMs: the
+  // main flow is suspended meanwhile, and each wait keeps its length.
+  Rig rig(CpuClass::k386, HostKind::kNone);
+  rig.Calibrate();
+  int ticks = 0;
+  double handler_ms = 0;
+  rig.machine.SetVector(0x1C, InterruptVector([&] {
+                          ++ticks;
+                          for (int voice = 0; voice < 4; ++voice) handler_ms += rig.TimedDelay(1);
+                        }));
+  AdvancePastTickEdge(rig.machine);
+  ticks = 0;
+  handler_ms = 0;
+  const double ms = rig.TimedDelay(99);
+  EXPECT_EQ(ticks, 1);
+  EXPECT_NEAR(handler_ms, 4.0, 0.01);
+  EXPECT_NEAR(ms, 99.0 + handler_ms, 0.05);
+}
+
 TEST(WaitRetrace, ReturnsAtTheStartOfTheNextRetraceOrAtOnceDuringOne) {
   struct Case {
     const char* name;
