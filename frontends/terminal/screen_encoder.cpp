@@ -1,0 +1,211 @@
+// The screen differ and its byte-level encoding.
+#include "frontends/terminal/screen_encoder.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace obelisk::terminal {
+namespace {
+
+bool IsBlank(char32_t glyph) { return glyph == U' ' || glyph == U'\u00A0'; }
+bool IsSolid(char32_t glyph) { return glyph == U'\u2588'; }
+
+// A blank shows only its background and a solid block only its
+// foreground; the other colour is free, which spares colour changes.
+bool LooksSame(const TermCell& a, const TermCell& b) {
+  if (IsBlank(a.glyph) && IsBlank(b.glyph)) return a.bg == b.bg;
+  if (IsSolid(a.glyph) && IsSolid(b.glyph)) return a.fg == b.fg;
+  return a == b;
+}
+
+// The no-break space draws as a space; the space is one byte shorter.
+char32_t Written(char32_t glyph) { return IsBlank(glyph) ? U' ' : glyph; }
+
+void AppendNumber(std::string& out, int value) { out += std::to_string(value); }
+
+// CSI n X, with the count left out where it is 1 (the default).
+std::string Csi(int n, char final) {
+  std::string s = "\x1b[";
+  if (n != 1) AppendNumber(s, n);
+  s.push_back(final);
+  return s;
+}
+
+// Cursor position, 1-based; "ESC [ r H" when the column is 1, "ESC [ H"
+// for the home cell.
+std::string CursorPosition(int row, int column) {
+  std::string s = "\x1b[";
+  if (row != 1 || column != 1) AppendNumber(s, row);
+  if (column != 1) {
+    s.push_back(';');
+    AppendNumber(s, column);
+  }
+  s.push_back('H');
+  return s;
+}
+
+}  // namespace
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+void ScreenEncoder::SetPlacement(int top, int left, int terminal_columns) {
+  if (top == top_ && left == left_ && terminal_columns == terminal_columns_) return;
+  top_ = top;
+  left_ = left;
+  terminal_columns_ = terminal_columns;
+  Forget();
+}
+
+void ScreenEncoder::Forget() {
+  shown_known_ = false;
+  cursor_known_ = false;
+  sgr_known_ = false;
+  visibility_known_ = false;
+}
+
+// Writing the cells the cursor passes over again, in the colours already
+// set, is the shortest move over a gap of a few unchanged cells.
+bool ScreenEncoder::GapRewritable(int row, int from, int to) const {
+  if (!sgr_known_) return false;
+  for (int column = from; column < to; ++column) {
+    const TermCell& cell = shown_[static_cast<std::size_t>(row * kColumns + column)];
+    if (IsBlank(cell.glyph) ? cell.bg != bg_ : IsSolid(cell.glyph) ? cell.fg != fg_ : cell.fg != fg_ || cell.bg != bg_) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void ScreenEncoder::MoveTo(int row, int column, std::string& out) {
+  if (cursor_known_ && cursor_row_ == row && cursor_column_ == column) return;
+  std::string best = CursorPosition(top_ + row + 1, left_ + column + 1);
+  if (cursor_known_) {
+    const int dr = row - cursor_row_;
+    const int dc = column - cursor_column_;
+    // Line feed keeps the column: output processing is off while the
+    // magazine owns the terminal.
+    const std::string vertical = dr == 0 ? "" : dr == 1 ? "\n" : dr > 0 ? Csi(dr, 'B') : Csi(-dr, 'A');
+    std::string horizontals[4];
+    int count = 0;
+    if (dc == 0) {
+      horizontals[count++] = "";
+    } else {
+      horizontals[count++] = Csi(left_ + column + 1, 'G');
+      horizontals[count++] = dc > 0 ? Csi(dc, 'C') : Csi(-dc, 'D');
+      horizontals[count++] = left_ + column == 0 ? "\r" : "\r" + Csi(left_ + column, 'C');
+      if (dr == 0 && dc > 0 && GapRewritable(row, cursor_column_, column)) {
+        std::string gap;
+        for (int c = cursor_column_; c < column; ++c) {
+          AppendUtf8(gap, Written(shown_[static_cast<std::size_t>(row * kColumns + c)].glyph));
+        }
+        horizontals[count++] = std::move(gap);
+      }
+    }
+    for (int i = 0; i < count; ++i) {
+      if (vertical.size() + horizontals[i].size() < best.size()) best = vertical + horizontals[i];
+    }
+  }
+  out += best;
+  cursor_known_ = true;
+  cursor_row_ = row;
+  cursor_column_ = column;
+}
+
+void ScreenEncoder::WriteCell(int row, int column, const TermCell& cell, std::string& out) {
+  MoveTo(row, column, out);
+  // The colour a cell does not show is left as it is; the first write
+  // after the state was forgotten states both.
+  const bool set_fg = !sgr_known_ || (!IsBlank(cell.glyph) && cell.fg != fg_);
+  const bool set_bg = !sgr_known_ || (!IsSolid(cell.glyph) && cell.bg != bg_);
+  AppendSgr(out, mode_, set_fg, cell.fg, set_bg, cell.bg);
+  if (set_fg) fg_ = cell.fg;
+  if (set_bg) bg_ = cell.bg;
+  sgr_known_ = true;
+  AppendUtf8(out, Written(cell.glyph));
+  shown_[static_cast<std::size_t>(row * kColumns + column)] = cell;
+  ++cursor_column_;
+  if (left_ + cursor_column_ >= terminal_columns_) cursor_known_ = false;
+}
+
+void ScreenEncoder::Encode(const Picture& picture, std::string& out) {
+  for (int row = 0; row < kRows; ++row) {
+    for (int column = 0; column < kColumns; ++column) {
+      const TermCell& want = picture.at(row, column);
+      if (shown_known_ && LooksSame(shown_[static_cast<std::size_t>(row * kColumns + column)], want)) continue;
+      WriteCell(row, column, want, out);
+    }
+  }
+  shown_known_ = true;
+
+  if (picture.cursor_shown) {
+    MoveTo(picture.cursor_row, picture.cursor_column, out);
+    if (!visibility_known_ || !cursor_visible_) out += "\x1b[?25h";
+  } else if (!visibility_known_ || cursor_visible_) {
+    out += "\x1b[?25l";
+  }
+  visibility_known_ = true;
+  cursor_visible_ = picture.cursor_shown;
+}
+
+void AppendPrintedPicture(const Picture& picture, ColourMode mode, bool return_cursor, std::string& out) {
+  out += "\x1b[0m";
+  for (int row = 0; row < kRows; ++row) {
+    bool known = false;
+    TermColour fg = 0, bg = 0;
+    for (int column = 0; column < kColumns; ++column) {
+      const TermCell& cell = picture.at(row, column);
+      const bool set_fg = !known || (!IsBlank(cell.glyph) && cell.fg != fg);
+      const bool set_bg = !known || (!IsSolid(cell.glyph) && cell.bg != bg);
+      AppendSgr(out, mode, set_fg, cell.fg, set_bg, cell.bg);
+      if (set_fg) fg = cell.fg;
+      if (set_bg) bg = cell.bg;
+      known = true;
+      AppendUtf8(out, Written(cell.glyph));
+    }
+    // Reset before the line ends, or a terminal that scrolls would fill the
+    // new line with the last background.
+    out += "\x1b[0m";
+    if (row + 1 < kRows) out += "\r\n";
+  }
+  if (return_cursor && picture.cursor_on_screen) {
+    out += "\r";
+    const int up = kRows - 1 - picture.cursor_row;
+    if (up > 0) out += Csi(up, 'A');
+    if (picture.cursor_column > 0) out += Csi(picture.cursor_column, 'C');
+  } else {
+    out += "\r\n";
+  }
+}
+
+void AppendSizeMessage(int terminal_columns, int terminal_rows, std::string& out) {
+  const std::string lines[2] = {
+      "obelisk needs a terminal of at least " + std::to_string(kColumns) + "x" + std::to_string(kRows) + ".",
+      "This one is " + std::to_string(terminal_columns) + "x" + std::to_string(terminal_rows) + ".",
+  };
+  out += "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
+  const int first_row = std::max(0, terminal_rows / 2 - 1);
+  for (int i = 0; i < 2 && first_row + i < terminal_rows; ++i) {
+    const std::string_view text = std::string_view(lines[i]).substr(0, static_cast<std::size_t>(std::max(0, terminal_columns)));
+    const int column = std::max(0, (terminal_columns - static_cast<int>(text.size())) / 2);
+    out += CursorPosition(first_row + i + 1, column + 1);
+    out += text;
+  }
+}
+
+}  // namespace obelisk::terminal
