@@ -161,21 +161,24 @@ def oscillator(n, rate, shape, freq, width=0.5, pitch=None, vib=None, phase=0.0)
             if ph >= 1.0:
                 ph -= 1.0
         return out
+    # Vibrato moves the phase rather than the frequency: the phase swing
+    # that gives the asked-for pitch swing, so that every loop still holds
+    # a whole number of cycles.
     vib_step = vib[0] / rate if vib else 0.0
-    vib_depth = vib[1] / 1200 if vib else 0.0
+    swing = freq * (2 ** (vib[1] / 1200) - 1) / (2 * math.pi * vib[0]) if vib else 0.0
     vph = 0.0
     for i in range(n):
-        p = ph * size
-        j = int(p)
-        a = table[j]
-        out[i] = a + (table[j + 1] - a) * (p - j)
-        semis = pitch[i] / 12 if pitch else 0.0
+        q = ph
         if vib:
-            semis += vib_depth * _SINE[int(vph * size) % size]
+            q += swing * _SINE[int(vph * size) % size]
             vph += vib_step
             if vph >= 1.0:
                 vph -= 1.0
-        ph += step * 2 ** semis
+        p = (q - math.floor(q)) * size
+        j = int(p)
+        a = table[j]
+        out[i] = a + (table[j + 1] - a) * (p - j)
+        ph += step * 2 ** (pitch[i] / 12) if pitch else step
         ph -= math.floor(ph)
     return out
 
@@ -205,17 +208,14 @@ def fm_pair(n, rate, freq, ratio, index, pitch=None, feedback=0.0):
 
 
 def noise(n, seed, loop_start=None, loop_len=None):
-    """White noise; with a loop, the part from the loop start repeats with
-    the loop's period so the loop point is seamless."""
+    """White noise.  With a loop it repeats with the loop's period from the
+    very start, so that filters fed with it reach the loop start in the same
+    state as the loop end."""
     gen = Noise(seed)
     if not loop_len:
         return [gen.next() for _ in range(n)]
     cycle = [gen.next() for _ in range(loop_len)]
-    out = [gen.next() for _ in range(min(n, loop_start))]
-    while len(out) < n:
-        # Align the repeating cycle on the loop start.
-        out.append(cycle[(len(out) - loop_start) % loop_len])
-    return out
+    return [cycle[(i - loop_start) % loop_len] for i in range(n)]
 
 
 def svf(signal, rate, mode, cutoff, q):
