@@ -179,7 +179,7 @@ class IssueIndexFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::ifstream in(kPath, std::ios::binary);
-    if (!in) GTEST_SKIP() << kPath << " is not there yet";
+    ASSERT_TRUE(in) << "cannot read " << kPath;
     bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   static constexpr const char* kPath = OBELISK_SOURCE_DIR "/issue/Obk-01.Dat";
