@@ -40,6 +40,14 @@ std::uint32_t FontMapOffset(unsigned map) { return (map & 3u) * 16384u + (map >>
 unsigned MapA(std::uint8_t select) { return ((select >> 2) & 3u) | ((select >> 3) & 4u); }
 unsigned MapB(std::uint8_t select) { return (select & 3u) | ((select >> 2) & 4u); }
 
+// An Rgb as the first three bytes of a 32-bit word in memory order.
+inline std::uint32_t Packed(Rgb c) {
+  std::uint32_t word = 0;
+  const std::uint8_t bytes[4] = {c.r, c.g, c.b, 0};
+  std::memcpy(&word, bytes, 4);
+  return word;
+}
+
 inline void Put(std::uint8_t* px, Rgb c) {
   px[0] = c.r;
   px[1] = c.g;
@@ -102,7 +110,10 @@ void RenderText(const Frame& frame, Image& out) {
         ninth = true;
       }
 
-      for (int dot = 0; dot < 8; ++dot) Put(px + dot * 3, (bits & (0x80 >> dot)) ? fg : bg);
+      // Four-byte stores, each overlapping the next pixel's first byte; the
+      // ninth dot's three-byte store ends the cell exactly.
+      const std::uint32_t pair[2] = {Packed(bg), Packed(fg)};
+      for (int dot = 0; dot < 8; ++dot) std::memcpy(px + dot * 3, &pair[(bits >> (7 - dot)) & 1], 4);
       Put(px + 8 * 3, ninth ? fg : bg);
     }
   }
