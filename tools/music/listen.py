@@ -21,6 +21,7 @@ import array
 import ctypes
 import math
 import os
+import signal
 import struct
 import sys
 
@@ -96,6 +97,8 @@ def shade(value, top):
 
 
 def main():
+    # Quietly stop when the report is piped into `head`.
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("module", nargs="?", default=os.path.join(os.path.dirname(os.path.dirname(HERE)),
                                                                   "issue", "OBK-01.DSM"))
