@@ -12,6 +12,7 @@
 
 import argparse
 import os
+import signal
 import struct
 import sys
 
@@ -53,6 +54,8 @@ def show_pattern(tune, name):
 
 
 def main():
+    # Quietly stop when a printed pattern is piped into `head`.
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--check", action="store_true")
     parser.add_argument("--song", default=SONG_FILE)
