@@ -37,13 +37,12 @@ void BM_DelayMs1000(benchmark::State& state) {
 }
 BENCHMARK(BM_DelayMs1000)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
-// The first call: waits for a tick edge, then counts through one tick.
+// The first call: waits for a tick edge by reading the counter, then counts
+// through one tick. A fresh Timing each time, on the same machine.
 void BM_DelayMsCalibration(benchmark::State& state) {
+  Machine machine(BenchConfig(CpuClass::k386));
   for (auto _ : state) {
-    state.PauseTiming();
-    Machine machine(BenchConfig(CpuClass::k386));
     Timing timing(machine);
-    state.ResumeTiming();
     timing.DelayMs(25);
     benchmark::DoNotOptimize(timing.LoopsPerMs);
   }
