@@ -75,6 +75,7 @@ void ScreenEncoder::SetPlacement(int top, int left, int terminal_columns) {
 void ScreenEncoder::Forget() {
   shown_known_ = false;
   cursor_known_ = false;
+  pending_wrap_ = false;
   sgr_known_ = false;
   visibility_known_ = false;
 }
@@ -92,24 +93,38 @@ bool ScreenEncoder::GapRewritable(int row, int from, int to) const {
   return true;
 }
 
-void ScreenEncoder::MoveTo(int row, int column, std::string& out) {
-  if (cursor_known_ && cursor_row_ == row && cursor_column_ == column) return;
+void ScreenEncoder::MoveTo(int row, int column, bool for_write, std::string& out) {
+  if (cursor_known_ && !pending_wrap_ && cursor_row_ == row && cursor_column_ == column) return;
+  // A character written at the far right leaves the cursor waiting to wrap;
+  // the next character written goes to the start of the next line by
+  // itself.
+  if (pending_wrap_ && for_write && left_ == 0 && row == cursor_row_ + 1 && column == 0) {
+    pending_wrap_ = false;
+    cursor_row_ = row;
+    cursor_column_ = column;
+    return;
+  }
   std::string best = CursorPosition(top_ + row + 1, left_ + column + 1);
   if (cursor_known_) {
+    // From a waiting wrap only a carriage return leads anywhere certain
+    // (terminals differ on relative moves from there).
+    const std::string prefix = pending_wrap_ ? "\r" : "";
+    const int from = pending_wrap_ ? 0 : left_ + cursor_column_;
+    const int to = left_ + column;
     const int dr = row - cursor_row_;
-    const int dc = column - cursor_column_;
+    const int dc = to - from;
     // Line feed keeps the column: output processing is off while the
     // magazine owns the terminal.
     const std::string vertical = dr == 0 ? "" : dr == 1 ? "\n" : dr > 0 ? Csi(dr, 'B') : Csi(-dr, 'A');
-    std::string horizontals[4];
+    std::string horizontals[5];
     int count = 0;
     if (dc == 0) {
       horizontals[count++] = "";
     } else {
-      horizontals[count++] = Csi(left_ + column + 1, 'G');
-      horizontals[count++] = dc > 0 ? Csi(dc, 'C') : Csi(-dc, 'D');
-      horizontals[count++] = left_ + column == 0 ? "\r" : "\r" + Csi(left_ + column, 'C');
-      if (dr == 0 && dc > 0 && GapRewritable(row, cursor_column_, column)) {
+      horizontals[count++] = Csi(to + 1, 'G');
+      horizontals[count++] = dc == -1 ? "\b" : dc > 0 ? Csi(dc, 'C') : Csi(-dc, 'D');
+      horizontals[count++] = to == 0 ? "\r" : "\r" + Csi(to, 'C');
+      if (!pending_wrap_ && dr == 0 && dc > 0 && GapRewritable(row, cursor_column_, column)) {
         std::string gap;
         for (int c = cursor_column_; c < column; ++c) {
           AppendUtf8(gap, Written(shown_[static_cast<std::size_t>(row * kColumns + c)].glyph));
@@ -118,17 +133,19 @@ void ScreenEncoder::MoveTo(int row, int column, std::string& out) {
       }
     }
     for (int i = 0; i < count; ++i) {
-      if (vertical.size() + horizontals[i].size() < best.size()) best = vertical + horizontals[i];
+      const std::size_t size = prefix.size() + vertical.size() + horizontals[i].size();
+      if (size < best.size()) best = prefix + vertical + horizontals[i];
     }
   }
   out += best;
   cursor_known_ = true;
+  pending_wrap_ = false;
   cursor_row_ = row;
   cursor_column_ = column;
 }
 
 void ScreenEncoder::WriteCell(int row, int column, const TermCell& cell, std::string& out) {
-  MoveTo(row, column, out);
+  MoveTo(row, column, true, out);
   // The colour a cell does not show is left as it is; the first write
   // after the state was forgotten states both.
   const bool set_fg = !sgr_known_ || (!IsBlank(cell.glyph) && cell.fg != fg_);
@@ -140,7 +157,7 @@ void ScreenEncoder::WriteCell(int row, int column, const TermCell& cell, std::st
   AppendUtf8(out, Written(cell.glyph));
   shown_[static_cast<std::size_t>(row * kColumns + column)] = cell;
   ++cursor_column_;
-  if (left_ + cursor_column_ >= terminal_columns_) cursor_known_ = false;
+  if (left_ + cursor_column_ >= terminal_columns_) pending_wrap_ = true;
 }
 
 void ScreenEncoder::Encode(const Picture& picture, std::string& out) {
@@ -154,7 +171,7 @@ void ScreenEncoder::Encode(const Picture& picture, std::string& out) {
   shown_known_ = true;
 
   if (picture.cursor_shown) {
-    MoveTo(picture.cursor_row, picture.cursor_column, out);
+    MoveTo(picture.cursor_row, picture.cursor_column, false, out);
     if (!visibility_known_ || !cursor_visible_) out += "\x1b[?25h";
   } else if (!visibility_known_ || cursor_visible_) {
     out += "\x1b[?25l";

@@ -34,7 +34,8 @@ class ScreenEncoder {
   void Encode(const Picture& picture, std::string& out);
 
  private:
-  void MoveTo(int row, int column, std::string& out);
+  // `for_write`: a character is written right after the move.
+  void MoveTo(int row, int column, bool for_write, std::string& out);
   void WriteCell(int row, int column, const TermCell& cell, std::string& out);
   bool GapRewritable(int row, int from, int to) const;
 
@@ -43,8 +44,10 @@ class ScreenEncoder {
 
   std::array<TermCell, kColumns * kRows> shown_{};
   bool shown_known_ = false;
-  // The terminal's cursor in picture coordinates, when known.
+  // The terminal's cursor in picture coordinates, when known; with
+  // pending_wrap_ it waits past the terminal's last column of its row.
   bool cursor_known_ = false;
+  bool pending_wrap_ = false;
   int cursor_row_ = 0, cursor_column_ = 0;
   // The colours the terminal writes with, when known.
   bool sgr_known_ = false;
