@@ -87,17 +87,19 @@ int GlyphMatcher::Score(const GlyphBitmap& a, const GlyphBitmap& b) {
 GlyphChoice GlyphMatcher::Match(const GlyphBitmap& bitmap) const {
   GlyphBitmap inverted{};
   for (std::size_t i = 0; i < bitmap.size(); ++i) inverted[i] = static_cast<std::uint8_t>(~bitmap[i]);
+  // On an equal score the character drawn as it is wins over one drawn
+  // inverted, and the earlier candidate over the later.
   GlyphChoice best{};
-  int best_score = 1 << 30;
+  int best_rank = 1 << 30;
   for (const Candidate& c : candidates_) {
-    const int straight = Score(bitmap, c.shape);
-    if (straight < best_score) {
-      best_score = straight;
+    const int straight = 2 * Score(bitmap, c.shape);
+    if (straight < best_rank) {
+      best_rank = straight;
       best = {c.code_point, false};
     }
-    const int flipped = Score(inverted, c.shape);
-    if (flipped < best_score) {
-      best_score = flipped;
+    const int flipped = 2 * Score(inverted, c.shape) + 1;
+    if (flipped < best_rank) {
+      best_rank = flipped;
       best = {c.code_point, true};
     }
   }

@@ -54,7 +54,7 @@ TEST(Colour, NearestOfTheCubeAndGreys) {
   EXPECT_EQ(NearestCubeIndex({170, 0, 0}), 124);
   EXPECT_EQ(NearestCubeIndex({255, 85, 85}), 203);
   EXPECT_EQ(NearestCubeIndex({128, 128, 128}), 244);
-  EXPECT_EQ(NearestCubeIndex({20, 20, 22}), 234);
+  EXPECT_EQ(NearestCubeIndex({20, 20, 22}), 233);
 }
 
 TEST_F(Fixture, CellsTakeTheirColoursThroughPaletteAndDac) {

@@ -1,7 +1,9 @@
 // The terminal session on a pseudo-terminal: raw mode and its exact
 // restoration on every way out, signals as requests, input.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -134,6 +136,7 @@ TEST_F(Pty, SuspendGivesTheTerminalBackWhileStopped) {
     session.Suspend();
     termios t{};
     tcgetattr(slave, &t);
+    session.Restore();
     _exit((t.c_lflag & ICANON) == 0 ? 0 : 1);
   }
   int status = 0;
