@@ -40,9 +40,4 @@ std::size_t AudioRing::Read(std::span<std::uint8_t> bytes) {
   return count;
 }
 
-void AudioRing::Clear() {
-  head_.store(0, std::memory_order_relaxed);
-  tail_.store(0, std::memory_order_relaxed);
-}
-
 }  // namespace obelisk

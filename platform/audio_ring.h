@@ -40,8 +40,6 @@ class AudioRing {
   std::size_t available() const;  // bytes waiting to be read
   std::size_t capacity() const { return buffer_.size() - 1; }
   std::uint64_t dropped_bytes() const { return dropped_.load(std::memory_order_relaxed); }
-  // Only while neither side runs: empties the ring (a new card format).
-  void Clear();
 
  private:
   std::vector<std::uint8_t> buffer_;

@@ -17,6 +17,9 @@
 #include "platform/clock.h"
 #include "platform/runtime.h"
 
+struct openmpt_module;
+struct openmpt_module_ext;
+
 namespace obelisk {
 
 class Machine;
@@ -181,15 +184,117 @@ struct VoiceStatusTable {
   std::uint8_t level(std::size_t track) const { return bytes[2 + track * kRecordBytes + kLevelByte]; }
 };
 
-// --- The kit -----------------------------------------------------------------
+// --- Inside the kit ----------------------------------------------------------
 
-class KitMusic;
-class KitVoices;
+// The module as libopenmpt reads it: the ModuleRecord written back as a
+// RIFF "DSMF" file (the song first, then every instrument and pattern slot
+// up to the last filled one, empty ones as empty chunks so numbers keep
+// their slots). libopenmpt reads a few fields otherwise than the magazine's
+// format, so the image rewrites them:
+//  - song bytes 34-35 are its restart position: 0, the song starts over
+//    from its first order;
+//  - song byte 44 is its global volume: 64, the top;
+//  - song byte 45 is its pre-amplification: kImagePreamp, because the
+//    amplification acts in the kit's own mix (SetVoiceCount);
+//  - song bytes 36-43 carry the order, instrument, pattern and track counts;
+//  - an order entry with the top bit set becomes FEh, which libopenmpt
+//    passes over (FFh would end the song there);
+//  - instrument bytes 32-35 are one 32-bit rate: the period word becomes 0;
+//  - instrument flag 04h means 16-bit and 40h delta-coded: the data goes
+//    over already signed 8-bit, so the flags are 02h plus the loop flag.
+inline constexpr std::uint8_t kImagePreamp = 64;
+std::vector<std::uint8_t> BuildModuleImage(const ModuleRecord& module);
+
+// The music: libopenmpt plays the image, and the kit keeps the voice
+// levels in step with it tick by tick.
+class KitMusic {
+ public:
+  // nullptr when libopenmpt does not take the image.
+  static std::unique_ptr<KitMusic> Open(const ModuleRecord& module, std::uint32_t rate_hz, bool interpolate,
+                                        VoiceStatusTable& status);
+  ~KitMusic();
+  KitMusic(const KitMusic&) = delete;
+  KitMusic& operator=(const KitMusic&) = delete;
+
+  // Renders out.size() / 2 stereo frames. The level of every track steps
+  // at each player tick that starts on the way.
+  void Render(std::span<float> out);
+  void SetTrackBalance(std::size_t track, std::uint8_t position);
+  void SetTracksMixed(std::size_t count);  // the tracks from `count` on are muted
+
+  std::int32_t order() const;
+  std::int32_t row() const;
+  std::uint64_t ticks() const { return ticks_; }  // player ticks started so far
+  bool ended() const { return ended_; }
+
+ private:
+  // Per pattern row, what the level rule needs: the level each track is
+  // given (-1: no instrument event) and the pattern delay of the row.
+  struct RowLevels {
+    std::array<std::int8_t, VoiceStatusTable::kTracks> level;
+    std::uint8_t delay_rows = 0;
+  };
+  struct Interfaces;
+
+  KitMusic(const ModuleRecord& module, std::uint32_t rate_hz, VoiceStatusTable& status);
+  void ParsePatterns(const ModuleRecord& module);
+  void StartTick();
+
+  std::uint32_t rate_hz_;
+  VoiceStatusTable& status_;
+  std::size_t tracks_ = 0;
+  openmpt_module_ext* ext_ = nullptr;
+  openmpt_module* module_ = nullptr;
+  std::unique_ptr<Interfaces> interfaces_;
+  std::vector<std::vector<RowLevels>> patterns_;  // by pattern slot, 64 rows
+
+  std::uint32_t tick_frames_left_ = 0;
+  std::int32_t last_order_ = -1, last_row_ = -1;
+  std::uint32_t ticks_in_row_ = 0, row_ticks_ = 0;
+  std::uint64_t ticks_ = 0;
+  bool ended_ = false;
+};
+
+// Makes sample data playable in place: delta-coded data decoded, unsigned
+// data made signed. Returns the flags that now describe it.
+std::uint16_t ReadySampleData(std::span<std::uint8_t> data, std::uint16_t flags);
+
+// The kit's own voices: what PlaySample starts, on top of the music.
+class KitVoices {
+ public:
+  static constexpr std::size_t kVoices = 16;
+
+  void Play(std::size_t voice, const SampleRecord& sample);
+  void SetPeriod(std::size_t voice, std::uint16_t period);
+  // Silences every voice playing from the data block at `data`.
+  void StopUsing(const std::uint8_t* data);
+  void StopAll();
+  // Adds every playing voice into `out` (stereo frames) at its balance.
+  void Mix(std::span<float> out, std::uint32_t rate_hz, bool interpolate,
+           const std::array<std::uint8_t, kVoices>& balance, float gain);
+
+ private:
+  struct Voice {
+    const std::uint8_t* data = nullptr;
+    std::uint32_t length = 0, loop_start = 0, loop_end = 0;
+    bool looped = false;
+    std::uint8_t sign_flip = 0;  // 80h for data still unsigned
+    float volume = 0;
+    std::uint16_t period = 0;
+    double position = 0;  // in samples
+  };
+  std::array<Voice, kVoices> voices_{};
+};
+
+// --- The kit -----------------------------------------------------------------
 
 class SoundKit {
  public:
   static constexpr std::uint32_t kCardMemoryBytes = 1u << 20;  // the UltraSound's
   static constexpr std::uint32_t kPeriodClockHz = 3579364;     // period P sounds at this / P Hz
+  static constexpr std::uint32_t kMinRateHz = 8000, kMaxRateHz = 44100;
+  // The amplification at which the kit's mix equals libopenmpt's own level.
+  static constexpr std::uint16_t kReferenceAmplification = 64;
 
   explicit SoundKit(Machine& machine);
   ~SoundKit();
@@ -213,51 +318,53 @@ class SoundKit {
   int UploadSample(SampleRecord& sample);
   void FreeSample(SampleRecord& sample);
 
-  // --- For the front ends and tests ---------------------------------------
+  // --- For the front ends, the player and tests ----------------------------
   bool started() const { return started_; }
-  bool music_playing() const;
-  // What the card puts out (rate 0 while not started). The ring holds it.
+  CardType card() const { return card_; }
+  // What the card puts out: set at StartSoundSystem, rate 0 before the
+  // first start. Every byte in the ring is in this format.
   const AudioFormat& output_format() const { return format_; }
   AudioRing& output() { return output_; }
-  // Frames rendered since start: exactly rate x the virtual time polled.
+  // Frames rendered since start: the rate times the virtual time polled.
   std::uint64_t frames_rendered() const { return frames_rendered_; }
+  const KitMusic* music() const { return music_.get(); }
   std::uint32_t card_memory_free() const;
 
  private:
   struct CardBlock {
     std::uint32_t offset, size;
   };
-  void RenderFrames(std::uint32_t frames);
-  void ReleaseCardBlock(const std::uint8_t* data);
+  void RenderFrames(std::uint64_t frames);
+  void Encode(std::span<const float> mix, std::size_t frames);
+  bool InCardMemory(const std::uint8_t* data) const;
+  bool interpolate() const { return card_ == CardType::kGravisUltrasound; }
 
   Machine& machine_;
   bool started_ = false;
   CardType card_ = CardType::kNone;
-  bool ever_started_gus_ = false;
   AudioFormat format_;
   AudioRing output_;
   VoiceStatusTable status_;
 
   // Mixer settings.
-  std::uint16_t voice_count_ = 0;
-  std::uint16_t amplification_ = 0;
-  std::array<std::uint8_t, 32> balance_{};
+  std::uint16_t voice_count_ = KitVoices::kVoices;
+  std::uint16_t amplification_ = kReferenceAmplification;
+  std::array<std::uint8_t, KitVoices::kVoices> balance_{};
   std::uint8_t music_volume_ = 255;
 
-  // Virtual time polled so far and the frames owed for it.
-  Ticks last_poll_ = 0;
-  std::uint64_t frame_remainder_ = 0;  // in units of 1/kTimerInputHz frames
+  Ticks start_time_ = 0;
   std::uint64_t frames_rendered_ = 0;
 
   std::unique_ptr<KitMusic> music_;
-  std::unique_ptr<KitVoices> voices_;
+  KitVoices voices_;
 
-  // The UltraSound's own memory; kept for the kit's whole life so that a
-  // record still pointing into it after a stop never points at nothing.
+  // The UltraSound's own memory. Made at its first start and kept for the
+  // kit's whole life, so that a record still pointing into it after a stop
+  // never points at nothing.
   std::vector<std::uint8_t> card_memory_;
   std::vector<CardBlock> card_blocks_;  // in use, sorted by offset
 
-  std::vector<float> mix_;  // scratch: one slice, stereo
+  std::vector<float> mix_;  // scratch: one chunk of stereo frames
   std::vector<std::uint8_t> encoded_;
 };
 

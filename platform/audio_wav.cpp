@@ -1,0 +1,89 @@
+// The WAV writer.
+#include "platform/audio_wav.h"
+
+#include <algorithm>
+#include <array>
+
+namespace obelisk {
+namespace {
+
+constexpr std::uint32_t kHeaderBytes = 44;
+// RIFF sizes are 32-bit: the data stops growing where they would overflow.
+constexpr std::uint64_t kMaxDataBytes = 0xFFFFFFFEu - (kHeaderBytes - 8);
+
+void Put16(std::array<char, kHeaderBytes>& h, std::size_t at, std::uint16_t v) {
+  h[at] = static_cast<char>(v & 0xFF);
+  h[at + 1] = static_cast<char>(v >> 8);
+}
+
+void Put32(std::array<char, kHeaderBytes>& h, std::size_t at, std::uint32_t v) {
+  for (std::size_t i = 0; i < 4; ++i) h[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// The RIFF size counts the pad byte of an odd data chunk; the data size
+// does not.
+std::array<char, kHeaderBytes> Header(const AudioFormat& format, std::uint32_t data_bytes) {
+  std::array<char, kHeaderBytes> h{};
+  const auto id = [&h](std::size_t at, const char* text) {
+    for (std::size_t i = 0; i < 4; ++i) h[at + i] = text[i];
+  };
+  id(0, "RIFF");
+  Put32(h, 4, data_bytes + data_bytes % 2 + kHeaderBytes - 8);
+  id(8, "WAVE");
+  id(12, "fmt ");
+  Put32(h, 16, 16);
+  Put16(h, 20, 1);  // PCM
+  Put16(h, 22, format.channels);
+  Put32(h, 24, format.rate_hz);
+  Put32(h, 28, format.rate_hz * format.frame_bytes());
+  Put16(h, 32, static_cast<std::uint16_t>(format.frame_bytes()));
+  Put16(h, 34, format.bits);
+  id(36, "data");
+  Put32(h, 40, data_bytes);
+  return h;
+}
+
+}  // namespace
+
+WavWriter::~WavWriter() { Close(); }
+
+bool WavWriter::Open(const std::filesystem::path& path, const AudioFormat& format) {
+  Close();
+  if (format.rate_hz == 0 || (format.channels != 1 && format.channels != 2) ||
+      (format.bits != 8 && format.bits != 16)) {
+    return false;
+  }
+  file_.open(path, std::ios::binary | std::ios::trunc);
+  if (!file_) return false;
+  format_ = format;
+  data_bytes_ = 0;
+  const auto header = Header(format_, 0);
+  file_.write(header.data(), header.size());
+  return static_cast<bool>(file_);
+}
+
+void WavWriter::Write(std::span<const std::uint8_t> bytes) {
+  if (!file_.is_open()) return;
+  const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), kMaxDataBytes - data_bytes_));
+  file_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(count));
+  data_bytes_ += count;
+}
+
+void WavWriter::Drain(AudioRing& ring) {
+  std::array<std::uint8_t, 8192> buffer;
+  while (const std::size_t count = ring.Read(buffer)) Write(std::span<const std::uint8_t>(buffer.data(), count));
+}
+
+bool WavWriter::Close() {
+  if (!file_.is_open()) return true;
+  // An odd number of data bytes gets the pad byte RIFF chunks need.
+  if (data_bytes_ % 2) file_.put(0);
+  const auto header = Header(format_, static_cast<std::uint32_t>(data_bytes_));
+  file_.seekp(0);
+  file_.write(header.data(), header.size());
+  const bool ok = static_cast<bool>(file_);
+  file_.close();
+  return ok;
+}
+
+}  // namespace obelisk
