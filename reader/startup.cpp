@@ -24,9 +24,8 @@ bool WantsPlainMode(std::string_view command_line) {
 
 void MagazineMain(Machine& machine) {
   // 1. The run-time layer (memory, standard input and output, the processor
-  //    class) is the small PC's own and is up before the program starts.
-  // 2. The console.
-  machine.console().Init();
+  //    class) and 2. the console are the small PC's own: Machine::Run has
+  //    brought them up before it calls us.
   // 3. The tick module: the hook stays for the whole run, in every mode.
   auto tick = std::make_shared<show::TickState>();
   show::InstallTickHook(machine, tick);

@@ -229,5 +229,31 @@ TEST_F(IndexTest, ErrorsEndTheProgramThroughTheReport) {
   }
 }
 
+TEST_F(IndexTest, AnyBytesEndInALoadOrARunTimeError) {
+  // Index files made of the pieces the reader reacts to, in any order: a
+  // load ends normally or with error 106, never beyond its tables.
+  const std::string_view pieces[] = {"intro", "arti", "packs", "EOS", "EOF", "\x15\x1C", "\r", "\n", "\r\n",
+                                     "\x1A", " ", "17", "-3", "$ff", "x", std::string_view("\0", 1), "\xFA"};
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  for (int round = 0; round < 150; ++round) {
+    std::string file;
+    const std::uint32_t count = next() % 200;
+    for (std::uint32_t i = 0; i < count; ++i) file += pieces[next() % std::size(pieces)];
+    const auto limit = static_cast<std::uint8_t>(next() % 30);
+    const auto number = static_cast<std::int16_t>(next() % 40);
+    const int code = RunLoad(file, [&](Machine& m) {
+      LoadSectionList(m, index_, "packs", limit);
+      LoadEntryDetails(m, index_, "intro", number);
+    });
+    ASSERT_TRUE(code == 0 || code == 106) << code;
+    ASSERT_EQ(machine_.dos().open_files(), 0u);
+    for (const std::string& title : index_.EntryTitles) ASSERT_LE(title.size(), kTitleChars);
+  }
+}
+
 }  // namespace
 }  // namespace obelisk::reader::testing

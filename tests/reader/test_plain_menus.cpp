@@ -19,7 +19,6 @@ class MenuTest : public ::testing::Test {
   // Runs the main menu once with the given keys; the exit code.
   int RunMenu(ScriptHost& host) {
     return RunWith(machine_, host, [&](Machine& m) {
-      m.console().Init();
       m.console().ClearScreen();
       PlainMainMenu(m, state_);
     });
@@ -155,7 +154,6 @@ class ListTest : public ::testing::Test {
   }
   int RunList(ScriptHost& host) {
     return RunWith(machine_, host, [&](Machine& m) {
-      m.console().Init();
       m.console().ClearScreen();
       PlainEntryList(m, state_, index_);
     });
