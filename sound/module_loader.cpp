@@ -16,6 +16,9 @@ constexpr std::array<std::uint8_t, 4> kSongId = {'S', 'O', 'N', 'G'};
 constexpr std::array<std::uint8_t, 4> kInstrumentId = {'I', 'N', 'S', 'T'};
 constexpr std::array<std::uint8_t, 4> kPatternId = {'P', 'A', 'T', 'T'};
 
+// The farthest a seek from the current position reaches forward.
+constexpr std::uint32_t kMaxSkipBytes = 0x7FFFFFFF;
+
 // The first 12 bytes of the file: "RIFF", the size of everything after the
 // size field, the form type.
 struct RiffHeader {
@@ -106,10 +109,14 @@ ModuleRecord* Loader::LoadModule(std::string_view name, std::int32_t offset) {
       if (pattern == nullptr) return fail(LoadErrorCode);
       module->patterns[next_pattern++] = pattern;
     } else {
-      // A size above 2 GiB is a negative seek and fails; any other lands
-      // somewhere, past the end at worst, where the next read comes back
-      // short.
-      if (SeekDataFile(machine_, file, static_cast<std::int32_t>(size), kFromCurrent)) {
+      // Skipping only ever moves forward, so every pass of this loop eats
+      // at least a header and the loop ends. A size of 2 GiB or more would
+      // be a backward seek (one of FFFFFFF8h lands on this very header
+      // again); no file holds such a chunk, so it is damaged. Any smaller
+      // size lands somewhere, past the end at worst, where the next read
+      // comes back short.
+      if (size > kMaxSkipBytes ||
+          SeekDataFile(machine_, file, static_cast<std::int32_t>(size), kFromCurrent)) {
         return fail(kFileDamaged);
       }
     }
