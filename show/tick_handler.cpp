@@ -1,7 +1,5 @@
 #include "show/tick_handler.h"
 
-#include <utility>
-
 #include "platform/machine.h"
 
 namespace obelisk::show {
