@@ -24,20 +24,22 @@ std::uint8_t Machine::PollPortUntil(std::uint16_t port, std::uint8_t mask, std::
       if ((value & mask) == expected) return value;
     }
   }
+  // The register only ever shows active display (00h), blanking (01h) and
+  // vertical retrace (09h).
+  bool possible = false;
+  for (const int status : {0x00, 0x01, 0x09}) possible |= (status & mask) == expected;
+  if (!possible) throw std::logic_error("PollPortUntil: the input status never shows this pattern");
   for (;;) {
     const std::optional<Ticks> next = events_.NextTime();
-    // The reads at now_ .. next-1 happen before the next event fires.
-    const Ticks last = next ? (*next > now_ ? *next - 1 : now_) : now_ + 2 * DisplayTiming::FrameStart(1);
+    // The reads at now_ .. next-1 happen before the next event fires; with
+    // no event at all, one frame shows every state.
+    const Ticks last = next ? (*next > now_ ? *next - 1 : now_) : now_ + DisplayTiming::FrameStart(1);
     const std::optional<Ticks> hit = vga_.FirstStatusMatch(now_, last, mask, expected);
     if (hit) {
       now_ = *hit;
       const std::uint8_t value = ports_.Read(port);
       Advance(kPortAccessTicks);
       return value;
-    }
-    if (!next || last - now_ > DisplayTiming::FrameStart(1)) {
-      // A whole frame shows every state the status register has.
-      throw std::logic_error("PollPortUntil: the input status never shows this pattern");
     }
     now_ = last;
     ports_.Read(port);
