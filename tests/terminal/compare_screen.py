@@ -44,8 +44,9 @@ def parse_capture(text):
     """Rows of (glyph, fg, bg) cells; colours as (r, g, b) or None for the
     terminal's default."""
     rows = []
+    # tmux states a colour when it changes, also across line ends.
+    fg = bg = None
     for line in text.split("\n"):
-        fg = bg = None
         cells = []
         pos = 0
         while pos < len(line):

@@ -41,14 +41,13 @@ keys() { tmux -L "$socket" send-keys "$@"; }
 
 # Polls `condition` (a command) every tenth of a second for up to `seconds`.
 wait_until() {
-  local seconds=$1
+  local deadline=$((SECONDS + $1))
   shift
-  local tries=$((seconds * 10))
-  while ((tries-- > 0)); do
+  while ((SECONDS < deadline)); do
     if "$@"; then return 0; fi
     sleep 0.1
   done
-  return 1
+  "$@"
 }
 
 screen_matches() {
@@ -83,10 +82,15 @@ wait_for_file() {
 }
 
 # The headless run of the same keys: NAME.cells for every snap in `script`.
+# A script that ends while the magazine still waits for a key ends with 124.
 headless_snaps() {
-  local script=$1
-  (cd "$work" && "$OBELISK" --frontend=headless --script="$script" --dir="$ISSUE" /b) ||
-    fail "the headless run of $(basename "$script") failed"
+  local script=$1 status=0
+  (cd "$work" && "$OBELISK" --frontend=headless --script="$script" --dir="$ISSUE" /b 2>"$work/headless.err") ||
+    status=$?
+  if [ "$status" != 0 ] && [ "$status" != 124 ]; then
+    cat "$work/headless.err" >&2
+    fail "the headless run of $(basename "$script") ended with $status"
+  fi
 }
 
 obelisk_pid() { pgrep -n -x obelisk -P "$(pane_format '#{pane_pid}')"; }
