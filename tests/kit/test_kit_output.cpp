@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -118,6 +120,43 @@ TEST(KitOutput, MusicVolumeScalesTheMusic) {
   EXPECT_GT(full, 4000);
   EXPECT_NEAR(peak_at(128), full * 128 / 255, full / 50);
   EXPECT_EQ(peak_at(0), 0);
+}
+
+// Music track n sounds on voice n: the tracks from the voice count on are
+// not mixed, and a voice's balance moves its track.
+TEST(KitOutput, VoiceCountAndBalanceActOnTracks) {
+  Machine machine(TestConfig());
+  SoundKit& kit = machine.kit();
+  ASSERT_EQ(kit.StartSoundSystem(CardConfig(CardType::kSoundBlaster16, 22050)), 0);
+  TestModule m = Tune();
+  m.record.song.balance[0] = 0;
+  m.record.song.balance[1] = 128;
+  ASSERT_EQ(kit.PlayMusic(m.record), 0);
+  auto peaks = [&] {
+    PollFor(machine, 14);
+    const std::vector<std::uint8_t> out = DrainOutput(kit);
+    std::array<int, 2> peak{};
+    for (std::size_t i = 0; i + 3 < out.size(); i += 4) {
+      for (std::size_t side = 0; side < 2; ++side) {
+        const auto v = static_cast<std::int16_t>(out[i + 2 * side] | out[i + 2 * side + 1] << 8);
+        peak[side] = std::max(peak[side], std::abs(static_cast<int>(v)));
+      }
+    }
+    return peak;
+  };
+  std::array<int, 2> p = peaks();
+  EXPECT_GT(p[0], 4000);
+  EXPECT_GT(p[1], 1000);
+  kit.SetVoiceCount(1, 64);
+  peaks();  // the mute takes a moment to ramp down
+  p = peaks();
+  EXPECT_GT(p[0], 4000);
+  EXPECT_EQ(p[1], 0) << "track 1 is past the voice count";
+  kit.SetVoiceBalance(0, 128);
+  peaks();
+  p = peaks();
+  EXPECT_LT(p[0], 50);
+  EXPECT_GT(p[1], 4000) << "track 0 moved to the right";
 }
 
 // --- The ring and the WAV writer ----------------------------------------------

@@ -152,7 +152,9 @@ class Speakers {
     want.channels = static_cast<Uint8>(f.channels);
     want.samples = 1024;
     want.callback = &Speakers::Pull;
-    want.userdata = &kit;
+    want.userdata = this;
+    kit_ = &kit;
+    silence_ = f.bits == 8 ? 0x80 : 0x00;
     SDL_AudioSpec have{};
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device_ == 0) return false;
@@ -162,15 +164,18 @@ class Speakers {
   static const char* Error() { return SDL_GetError(); }
 
  private:
+  // On SDL's audio thread: only the ring is shared with the kit.
   static void Pull(void* user, Uint8* stream, int length) {
-    auto& kit = *static_cast<SoundKit*>(user);
-    const std::size_t got = kit.output().Read(std::span<std::uint8_t>(stream, static_cast<std::size_t>(length)));
-    const std::uint8_t silence = kit.output_format().bits == 8 ? 0x80 : 0x00;
-    std::fill(stream + got, stream + length, silence);
+    auto& self = *static_cast<Speakers*>(user);
+    const std::size_t got =
+        self.kit_->output().Read(std::span<std::uint8_t>(stream, static_cast<std::size_t>(length)));
+    std::fill(stream + got, stream + length, self.silence_);
   }
 
   SDL_AudioDeviceID device_ = 0;
   bool initialised_ = false;
+  SoundKit* kit_ = nullptr;
+  std::uint8_t silence_ = 0;
 };
 
 int Play(const Options& o) {
