@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/machine.h"
@@ -273,7 +274,10 @@ std::uint8_t Dos::SetTime(std::uint8_t hour, std::uint8_t minute, std::uint8_t s
   // date is not lost.
   AdvanceDateAtMidnight();
   const std::uint64_t total = ((hour * 60ull + minute) * 60 + second) * 100 + hundredths;
-  machine_.bios().SetTickCount(static_cast<std::uint32_t>(total * kTicksPerDay / kHundredthsPerDay));
+  // Rounded up, so that reading the time back gives what was set, but
+  // short of 1800B0h, which the counter never holds.
+  const std::uint64_t ticks = (total * kTicksPerDay + kHundredthsPerDay - 1) / kHundredthsPerDay;
+  machine_.bios().SetTickCount(static_cast<std::uint32_t>(std::min<std::uint64_t>(ticks, kTicksPerDay - 1)));
   return 0;
 }
 

@@ -1,0 +1,246 @@
+// DOS files and their error numbers, console input, the DOS clock, the
+// keyboard buffer and the real-time clock.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <vector>
+
+#include "helpers.h"
+
+namespace obelisk {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::KeyHost;
+using testing::ScreenText;
+using testing::TestConfig;
+
+class DosFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("obelisk-dos-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "Sub");
+    std::ofstream(dir_ / "Obk-01.Dat") << "index";
+    std::ofstream(dir_ / "LOCKED.CFG") << "12345678";
+    fs::permissions(dir_ / "LOCKED.CFG", fs::perms::owner_read | fs::perms::group_read);
+    machine_ = std::make_unique<Machine>(TestConfig(dir_));
+  }
+  void TearDown() override {
+    machine_.reset();
+    fs::remove_all(dir_);
+  }
+  Dos& dos() { return machine_->dos(); }
+
+  fs::path dir_;
+  std::unique_ptr<Machine> machine_;
+};
+
+TEST_F(DosFiles, OpenErrorNumbers) {
+  struct Case {
+    const char* name;
+    std::uint8_t access;
+    std::uint16_t error;
+  };
+  const std::vector<Case> cases = {
+      {"Obk-01.Dat", 0, 0},
+      {"OBK-01.DAT", 0, 0},  // names match without regard to case
+      {"obk-01.dat", 2, 0},
+      {"MISSING.DAT", 0, dos_error::kFileNotFound},
+      {"", 0, dos_error::kFileNotFound},
+      {"../Obk-01.Dat", 0, dos_error::kPathNotFound},
+      {"..", 0, dos_error::kPathNotFound},
+      {"Sub/x", 0, dos_error::kPathNotFound},
+      {"SUB\\X", 0, dos_error::kPathNotFound},
+      {"C:OBK-01.DAT", 0, dos_error::kPathNotFound},
+      {"Sub", 0, dos_error::kAccessDenied},  // a directory is no file
+      {"LOCKED.CFG", 0, 0},
+      {"locked.cfg", 1, dos_error::kAccessDenied},
+      {"LOCKED.CFG", 2, dos_error::kAccessDenied},
+      {"OBK-01.DAT", 3, dos_error::kInvalidAccessCode},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " access " + std::to_string(c.access));
+    const DosResult<std::uint16_t> r = dos().Open(c.name, c.access);
+    EXPECT_EQ(r.error, c.error);
+    if (r.ok()) {
+      EXPECT_EQ(r.value, 5) << "the first handle after the five standard ones";
+      EXPECT_TRUE(dos().Close(r.value).ok());
+    }
+  }
+  EXPECT_EQ(dos().Create("../ESCAPE.CFG").error, dos_error::kPathNotFound);
+  EXPECT_EQ(dos().Create("locked.CFG").error, dos_error::kAccessDenied);
+  EXPECT_FALSE(fs::exists(dir_.parent_path() / "ESCAPE.CFG"));
+}
+
+TEST_F(DosFiles, HandleErrorsAndTheOpenFileLimit) {
+  const std::uint16_t read_only = dos().Open("OBK-01.DAT", Dos::kAccessRead).value;
+  std::uint8_t byte = 0;
+  EXPECT_EQ(dos().Write(read_only, std::span<const std::uint8_t>(&byte, 1)).error, dos_error::kAccessDenied);
+  const std::uint16_t write_only = dos().Open("OBK-01.DAT", Dos::kAccessWrite).value;
+  EXPECT_EQ(dos().Read(write_only, std::span<std::uint8_t>(&byte, 1)).error, dos_error::kAccessDenied);
+  EXPECT_EQ(dos().Read(99, std::span<std::uint8_t>(&byte, 1)).error, dos_error::kInvalidHandle);
+  EXPECT_EQ(dos().Seek(99, 0, SeekOrigin::kStart).error, dos_error::kInvalidHandle);
+  EXPECT_EQ(dos().Close(99).error, dos_error::kInvalidHandle);
+
+  std::vector<std::uint16_t> handles = {read_only, write_only};
+  while (handles.size() < Dos::kMaxOpenFiles) handles.push_back(dos().Open("Obk-01.Dat", 0).value);
+  EXPECT_EQ(handles.back(), 5 + Dos::kMaxOpenFiles - 1);
+  EXPECT_EQ(dos().Open("Obk-01.Dat", 0).error, dos_error::kTooManyOpenFiles);
+  EXPECT_EQ(dos().Create("NEW.CFG").error, dos_error::kTooManyOpenFiles);
+  EXPECT_TRUE(dos().Close(handles[3]).ok());
+  EXPECT_EQ(dos().Open("Obk-01.Dat", 0).value, handles[3]) << "the lowest free handle is reused";
+  EXPECT_EQ(dos().Close(handles[3]).error, 0);
+  EXPECT_EQ(dos().Close(handles[3]).error, dos_error::kInvalidHandle);
+}
+
+TEST_F(DosFiles, CreateWriteSeekRead) {
+  const DosResult<std::uint16_t> created = dos().Create("Sound.Cfg");
+  ASSERT_TRUE(created.ok());
+  const std::uint16_t h = created.value;
+  const std::vector<std::uint8_t> config = {1, 0, 0x20, 0x02, 7, 1, 0x22, 0x56};
+  EXPECT_EQ(dos().Write(h, config).value, 8);
+  EXPECT_EQ(dos().Seek(h, 0, SeekOrigin::kEnd).value, 8u);
+  EXPECT_EQ(dos().Seek(h, -6, SeekOrigin::kCurrent).value, 2u);
+  std::array<std::uint8_t, 16> back{};
+  EXPECT_EQ(dos().Read(h, back).value, 6);
+  EXPECT_EQ(back[0], 0x20);
+  EXPECT_EQ(back[5], 0x56);
+  // Past the end is allowed and reads nothing; before the start is not.
+  EXPECT_EQ(dos().Seek(h, 100, SeekOrigin::kStart).value, 100u);
+  EXPECT_EQ(dos().Read(h, back).value, 0);
+  EXPECT_EQ(dos().Seek(h, -1, SeekOrigin::kStart).error, dos_error::kInvalidFunction);
+  EXPECT_EQ(dos().Seek(h, 0, SeekOrigin::kCurrent).value, 100u);
+  // A write of no bytes cuts the file at the position.
+  dos().Seek(h, 4, SeekOrigin::kStart);
+  EXPECT_TRUE(dos().Write(h, {}).ok());
+  EXPECT_TRUE(dos().Close(h).ok());
+  EXPECT_EQ(fs::file_size(dir_ / "Sound.Cfg"), 4u);
+  // Creating an existing name (any case) empties that file.
+  const std::uint16_t again = dos().Create("SOUND.CFG").value;
+  dos().Close(again);
+  EXPECT_EQ(fs::file_size(dir_ / "Sound.Cfg"), 0u);
+  EXPECT_FALSE(fs::exists(dir_ / "SOUND.CFG") && !fs::equivalent(dir_ / "SOUND.CFG", dir_ / "Sound.Cfg"));
+}
+
+TEST(Keyboard, BufferHoldsFifteenKeystrokesAndDropsTheSixteenth) {
+  Machine m(TestConfig());
+  for (int i = 0; i < 15; ++i) EXPECT_TRUE(m.bios().PressKey(static_cast<Keystroke>(0x1E61 + i)));
+  EXPECT_FALSE(m.bios().PressKey(keys::kEnter));
+  EXPECT_EQ(m.keyboard().size(), 15u);
+  EXPECT_EQ(m.bios().PeekKey(), Keystroke{0x1E61});
+  EXPECT_EQ(m.bios().ReadKey(), Keystroke{0x1E61});
+  EXPECT_EQ(m.keyboard().size(), 14u);
+}
+
+TEST(Keyboard, ScanCodesForCharactersAndNames) {
+  const std::vector<std::pair<std::string, Keystroke>> cases = {
+      {"a", 0x1E61}, {"A", 0x1E41}, {"[", 0x1A5B}, {"]", 0x1B5D}, {" ", 0x3920}, {"1", 0x0231},
+      {"!", 0x0221}, {"z", 0x2C7A}, {"?", 0x353F}, {"`", 0x2960}, {"\\", 0x2B5C}, {"p", 0x1970},
+      {"Enter", keys::kEnter}, {"Esc", keys::kEsc}, {"Space", keys::kSpace}, {"PgDn", keys::kPgDn},
+      {"F1", keys::kF1}, {"Backspace", keys::kBackspace}};
+  for (const auto& [name, k] : cases) EXPECT_EQ(keys::ForName(name), k) << name;
+  EXPECT_FALSE(keys::ForName("F13"));
+  EXPECT_FALSE(keys::ForName(""));
+  EXPECT_FALSE(keys::ForCharacter('\t'));
+  for (char c = 0x20; c < 0x7F; ++c) EXPECT_TRUE(keys::ForCharacter(c)) << c;
+}
+
+TEST(DosConsole, FlushEmptiesTheBuffer) {
+  Machine m(TestConfig());
+  m.bios().PressKey(keys::kEnter);
+  m.bios().PressKey(keys::kEsc);
+  EXPECT_FALSE(m.dos().FlushKeyboardAndCheck());
+  EXPECT_TRUE(m.keyboard().empty());
+}
+
+TEST(DosConsole, BufferedInputEchoesErasesAndRefusesBeyondCapacity) {
+  struct Case {
+    const char* name;
+    std::vector<Keystroke> keys;
+    std::uint8_t capacity;
+    std::string line;
+    std::string screen;
+  };
+  const Case cases[] = {
+      {"plain line", {0x1E61, 0x3062, keys::kEnter}, 10, "ab", "ab  "},
+      {"backspace erases", {0x1E61, 0x3062, keys::kBackspace, 0x2E63, keys::kEnter}, 10, "ac", "ac  "},
+      {"backspace at the start does nothing", {keys::kBackspace, 0x1E61, keys::kEnter}, 10, "a", "a   "},
+      {"capacity 4 keeps 3 characters", {0x0231, 0x0332, 0x0433, 0x0534, 0x0635, keys::kEnter}, 4, "123", "123 "},
+      {"extended keys are ignored", {keys::kUp, 0x1E61, keys::kEnter}, 10, "a", "a   "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m(TestConfig());
+    KeyHost host;
+    for (Keystroke k : c.keys) host.Type(k);
+    m.SetHost(&host);
+    std::vector<std::uint8_t> buffer(12, 0xEE);
+    buffer[0] = c.capacity;
+    m.dos().BufferedInput(buffer);
+    ASSERT_EQ(buffer[1], c.line.size());
+    EXPECT_EQ(std::string(buffer.begin() + 2, buffer.begin() + 2 + buffer[1]), c.line);
+    EXPECT_EQ(buffer[2 + buffer[1]], 0x0D);
+    EXPECT_EQ(ScreenText(m, 1, 1, 4), c.screen);
+    EXPECT_EQ(m.video_bios().GetCursor(0).column, 0) << "the closing CR returns the cursor";
+  }
+}
+
+TEST(DosClock, DateAndTimeCalls) {
+  Machine m(TestConfig());
+  const DosDate boot = m.dos().GetDate();
+  EXPECT_EQ(boot.year, 2026);
+  EXPECT_EQ(boot.month, 3);
+  EXPECT_EQ(boot.day, 14);
+  EXPECT_EQ(m.dos().SetDate(2000, 2, 29), 0);
+  EXPECT_EQ(m.dos().SetDate(2001, 2, 29), 0xFF);
+  EXPECT_EQ(m.dos().SetDate(1979, 12, 31), 0xFF);
+  EXPECT_EQ(m.dos().SetDate(2100, 1, 1), 0xFF);
+  EXPECT_EQ(m.dos().GetDate().year, 2000);
+
+  EXPECT_EQ(m.dos().SetTime(23, 59, 59, 99), 0);
+  const DosTime t = m.dos().GetTime();
+  EXPECT_EQ(t.hour, 23);
+  EXPECT_EQ(t.minute, 59);
+  EXPECT_EQ(t.second, 59);
+  EXPECT_GE(t.hundredths, 94);  // one tick is 5.5 hundredths
+  EXPECT_EQ(m.dos().SetTime(24, 0, 0, 0), 0xFF);
+  EXPECT_EQ(m.dos().SetTime(12, 60, 0, 0), 0xFF);
+  // The time runs on with the tick counter; across midnight the date follows.
+  m.Advance(2 * Ticks{kTimerInputHz});
+  EXPECT_EQ(m.dos().GetTime().hour, 0);
+  EXPECT_EQ(m.dos().GetDate().month, 3);
+  EXPECT_EQ(m.dos().GetDate().day, 1);
+}
+
+TEST(DosMultiplex, TimeSliceReleaseSleepsToTheNextEvent) {
+  Machine m(TestConfig());
+  const Ticks first_retrace = DisplayTiming::RetraceStart(0);
+  EXPECT_EQ(m.dos().ReleaseTimeSlice(), 0);
+  EXPECT_EQ(m.Now(), first_retrace);
+}
+
+TEST(Cmos, RegistersReadAsBcdFromTheVirtualClock) {
+  MachineConfig config = TestConfig();
+  config.boot_time = CivilTime{1999, 12, 31, 23, 59, 58};
+  Machine m(config);
+  auto reg = [&m](std::uint8_t index) {
+    m.Out(0x70, index);
+    return m.In(0x71);
+  };
+  EXPECT_EQ(reg(0x00), 0x58);
+  EXPECT_EQ(reg(0x04), 0x23);
+  m.Advance(3 * Ticks{kTimerInputHz});
+  const std::vector<std::pair<std::uint8_t, std::uint8_t>> expected = {
+      {0x00, 0x01}, {0x02, 0x00}, {0x04, 0x00}, {0x07, 0x01}, {0x08, 0x01}, {0x09, 0x00}, {0x32, 0x20}, {0x86, 0x07}};  // 86h: NMI masked, day of week (Saturday)
+  for (const auto& [index, value] : expected) EXPECT_EQ(reg(index), value) << int(index);
+  m.Out(0x70, 0x00);
+  m.Out(0x71, 0x30);  // the small PC never sets its clock
+  EXPECT_EQ(reg(0x00), 0x01);
+}
+
+}  // namespace
+}  // namespace obelisk
