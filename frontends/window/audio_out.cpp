@@ -1,0 +1,119 @@
+// The SDL audio device and its callback.
+#include "frontends/window/audio_out.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "platform/kit.h"
+
+namespace obelisk::window {
+namespace {
+
+// A device period of about 20 ms: short enough that the picture and the
+// sound stay together, long enough that a busy host does not starve it.
+constexpr std::uint32_t kPeriodsPerSecond = 50;
+// Playback starts when the ring holds this many periods.
+constexpr std::size_t kTargetPeriods = 3;
+
+Uint16 PeriodFrames(std::uint32_t rate_hz) {
+  Uint16 frames = 64;
+  while (frames < rate_hz / kPeriodsPerSecond) frames = static_cast<Uint16>(frames * 2);
+  return frames;
+}
+
+}  // namespace
+
+void AudioOutput::Follow(SoundKit& kit) {
+  const bool sounds = kit.started() && kit.card() != CardType::kNone;
+  const AudioFormat wanted = sounds ? kit.output_format() : AudioFormat{};
+  if (device_ && format_ != wanted) Close();
+  if (wanted != failed_format_) failed_format_ = AudioFormat{};
+  if (!device_ && wanted.rate_hz != 0 && failed_format_.rate_hz == 0 && !Open(wanted, kit)) failed_format_ = wanted;
+  if (!device_) {
+    // Nobody listens: what the card puts out goes nowhere, as on a PC
+    // whose card has no speakers.
+    Discard(kit.output());
+    return;
+  }
+  if (!playing_ && ring_->available() >= target_bytes_) {
+    playing_ = true;
+    SDL_PauseAudioDevice(device_, 0);
+  }
+}
+
+bool AudioOutput::Open(const AudioFormat& format, SoundKit& kit) {
+  if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (failure_.empty()) failure_ = std::string("no sound: ") + SDL_GetError();
+    return false;
+  }
+  // Bytes in the ring from before this start (a card that was stopped, or
+  // one in another format) are left behind: only the frames rendered since
+  // the start are this format's.
+  AudioRing& ring = kit.output();
+  const std::size_t fresh = std::min<std::uint64_t>(ring.available(), kit.frames_rendered() * format.frame_bytes());
+  std::array<std::uint8_t, 4096> scratch;
+  for (std::size_t stale = ring.available() - fresh; stale > 0;) {
+    stale -= ring.Read(std::span(scratch.data(), std::min(stale, scratch.size())));
+  }
+
+  SDL_AudioSpec wanted{};
+  wanted.freq = static_cast<int>(format.rate_hz);
+  wanted.format = format.bits == 8 ? AUDIO_U8 : AUDIO_S16LSB;
+  wanted.channels = static_cast<Uint8>(format.channels);
+  wanted.samples = PeriodFrames(format.rate_hz);
+  wanted.callback = &AudioOutput::Fill;
+  wanted.userdata = this;
+  SDL_AudioSpec obtained{};
+  ring_ = &ring;
+  silence_ = format.bits == 8 ? 0x80 : 0x00;
+  // No changes allowed: SDL converts to whatever the hardware takes, so
+  // the callback always gets the card's own format.
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+  if (device_ == 0) {
+    if (failure_.empty()) failure_ = std::string("no sound: ") + SDL_GetError();
+    ring_ = nullptr;
+    return false;
+  }
+  format_ = format;
+  const std::size_t period_bytes = static_cast<std::size_t>(obtained.samples) * format.frame_bytes();
+  target_bytes_ = kTargetPeriods * period_bytes;
+  band_bytes_ = period_bytes;
+  playing_ = false;
+  return true;
+}
+
+void AudioOutput::Close() {
+  if (!device_) return;
+  SDL_CloseAudioDevice(device_);  // waits for a running callback
+  device_ = 0;
+  playing_ = false;
+  format_ = AudioFormat{};
+  ring_ = nullptr;
+}
+
+void AudioOutput::Discard(AudioRing& ring) {
+  std::array<std::uint8_t, 4096> scratch;
+  while (ring.Read(scratch) > 0) {
+  }
+}
+
+int AudioOutput::PaceCorrection() const {
+  if (!playing_) return 0;
+  const std::size_t fill = ring_->available();
+  if (fill > target_bytes_ + band_bytes_) return 1;
+  if (fill + band_bytes_ < target_bytes_) return -1;
+  return 0;
+}
+
+void SDLCALL AudioOutput::Fill(void* self, Uint8* stream, int length) {
+  auto& out = *static_cast<AudioOutput*>(self);
+  const auto wanted = static_cast<std::size_t>(length);
+  const std::size_t got = out.ring_->Read(std::span(stream, wanted));
+  if (got < wanted) {
+    std::memset(stream + got, out.silence_, wanted - got);
+    out.underruns_.fetch_add(1, std::memory_order_relaxed);
+  }
+}
+
+}  // namespace obelisk::window

@@ -1,0 +1,23 @@
+// The window front end's run, open to tests that bring a program of their
+// own or watch what the window shows.
+#pragma once
+
+#include <functional>
+#include <ostream>
+
+#include "frontends/frontend.h"
+#include "frontends/window/window_host.h"
+
+namespace obelisk::window {
+
+// The window could not be opened (no display): sysexits' EX_UNAVAILABLE.
+inline constexpr int kExitNoWindow = 69;
+
+// Opens the window (full screen with options.fullscreen), makes the
+// Machine, runs `program` on it with the window as its host, and returns
+// the program's exit code: 0 when the window was closed. Messages, the
+// sound's underruns among them, go to `err`.
+int RunProgram(const HostOptions& options, const MachineConfig& config,
+               const std::function<void(Machine&)>& program, std::ostream& err, WindowProbe* probe = nullptr);
+
+}  // namespace obelisk::window

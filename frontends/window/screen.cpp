@@ -1,0 +1,184 @@
+// The window, its renderer and the two-step enlargement.
+#include "frontends/window/screen.h"
+
+#include <algorithm>
+
+namespace obelisk::window {
+namespace {
+
+constexpr const char* kTitle = "obelisk";
+constexpr int kMinimumWidth = 320, kMinimumHeight = 240;
+
+int CeilDiv(int a, int b) { return (a + b - 1) / b; }
+
+}  // namespace
+
+PixelRect MonitorSize(int picture_width) { return {0, 0, picture_width, picture_width * 3 / 4}; }
+
+PixelRect PlacePicture(int output_w, int output_h, int picture_width) {
+  const PixelRect monitor = MonitorSize(picture_width);
+  const int multiple = std::min(output_w / monitor.w, output_h / monitor.h);
+  PixelRect place;
+  if (multiple >= 1) {
+    place.w = monitor.w * multiple;
+    place.h = monitor.h * multiple;
+  } else if (output_w * 3 <= output_h * 4) {
+    place.w = output_w;
+    place.h = output_w * 3 / 4;
+  } else {
+    place.h = output_h;
+    place.w = output_h * 4 / 3;
+  }
+  place.w = std::max(place.w, 1);
+  place.h = std::max(place.h, 1);
+  place.x = (output_w - place.w) / 2;
+  place.y = (output_h - place.h) / 2;
+  return place;
+}
+
+Prescale PrescaleFor(const PixelRect& place, int picture_w, int picture_h) {
+  return {std::max(1, CeilDiv(place.w, picture_w)), std::max(1, CeilDiv(place.h, picture_h))};
+}
+
+std::unique_ptr<Screen> Screen::Open(bool fullscreen, std::string& error) {
+  std::unique_ptr<Screen> screen(new Screen);
+  const PixelRect monitor = MonitorSize(720);
+  int multiple = 1;
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+    // A tenth of the height is left for the window's frame and title.
+    multiple = std::max(1, std::min(usable.w / monitor.w, usable.h * 9 / 10 / monitor.h));
+  }
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  screen->window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, monitor.w * multiple,
+                                     monitor.h * multiple, flags);
+  if (!screen->window_) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    return nullptr;
+  }
+  SDL_SetWindowMinimumSize(screen->window_, kMinimumWidth, kMinimumHeight);
+  screen->renderer_ = SDL_CreateRenderer(screen->window_, -1, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+  if (!screen->renderer_) screen->renderer_ = SDL_CreateRenderer(screen->window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!screen->renderer_) {
+    error = std::string("cannot draw into the window: ") + SDL_GetError();
+    return nullptr;
+  }
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(screen->renderer_, &info) == 0) {
+    screen->max_texture_w_ = info.max_texture_width;
+    screen->max_texture_h_ = info.max_texture_height;
+  }
+  if (fullscreen) SDL_ShowCursor(SDL_DISABLE);
+  // Black until the first picture.
+  SDL_SetRenderDrawColor(screen->renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(screen->renderer_);
+  SDL_RenderPresent(screen->renderer_);
+  return screen;
+}
+
+Screen::~Screen() {
+  if (prescaled_) SDL_DestroyTexture(prescaled_);
+  if (picture_) SDL_DestroyTexture(picture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+}
+
+bool Screen::MakePictureTexture(int width, int height) {
+  if (picture_) SDL_DestroyTexture(picture_);
+  picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, width, height);
+  return picture_ != nullptr;
+}
+
+void Screen::Show(const Image& image) {
+  if (!picture_ || image.width != image_.width || image.height != image_.height) {
+    if (!MakePictureTexture(image.width, image.height)) return;
+  }
+  image_.width = image.width;
+  image_.height = image.height;
+  image_.rgb = image.rgb;
+  SDL_UpdateTexture(picture_, nullptr, image_.rgb.data(), image_.width * 3);
+  Draw();
+}
+
+void Screen::Redraw() {
+  if (picture_) Draw();
+}
+
+void Screen::ResetTextures() {
+  if (prescaled_) SDL_DestroyTexture(prescaled_);
+  prescaled_ = nullptr;
+  prescaled_size_ = {0, 0};
+  if (image_.rgb.empty() || !MakePictureTexture(image_.width, image_.height)) return;
+  SDL_UpdateTexture(picture_, nullptr, image_.rgb.data(), image_.width * 3);
+}
+
+SDL_Texture* Screen::PrescaleTarget(const Prescale& prescale) {
+  if (prescaled_ && prescale == prescaled_size_) return prescaled_;
+  if (prescaled_) SDL_DestroyTexture(prescaled_);
+  prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                 image_.width * prescale.x, image_.height * prescale.y);
+  prescaled_size_ = prescale;
+  if (prescaled_) SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
+  return prescaled_;
+}
+
+void Screen::Draw() {
+  int output_w = 0, output_h = 0;
+  SDL_GetRendererOutputSize(renderer_, &output_w, &output_h);
+  placed_ = PlacePicture(output_w, output_h, image_.width);
+  Prescale prescale = PrescaleFor(placed_, image_.width, image_.height);
+  if (max_texture_w_ > 0) prescale.x = std::min(prescale.x, std::max(1, max_texture_w_ / image_.width));
+  if (max_texture_h_ > 0) prescale.y = std::min(prescale.y, std::max(1, max_texture_h_ / image_.height));
+  const SDL_Rect dest{placed_.x, placed_.y, placed_.w, placed_.h};
+  const bool exact = placed_.w == image_.width * prescale.x && placed_.h == image_.height * prescale.y;
+
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_Texture* prescaled = nullptr;
+  if (!exact && (prescale.x > 1 || prescale.y > 1)) prescaled = PrescaleTarget(prescale);
+  if (prescaled && SDL_SetRenderTarget(renderer_, prescaled) == 0) {
+    SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
+    SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_RenderCopy(renderer_, prescaled, nullptr, &dest);
+  } else {
+    SDL_SetTextureScaleMode(picture_, exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    SDL_RenderCopy(renderer_, picture_, nullptr, &dest);
+  }
+  SDL_RenderPresent(renderer_);
+}
+
+void Screen::ToggleFullscreen() {
+  const bool fullscreen = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void Screen::Hide() { SDL_HideWindow(window_); }
+
+bool Screen::ReadPicture(Image& out, std::string& error) {
+  if (!picture_) {
+    error = "nothing shown yet";
+    return false;
+  }
+  SDL_Texture* target = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                          image_.width, image_.height);
+  if (!target || SDL_SetRenderTarget(renderer_, target) != 0) {
+    error = std::string("cannot draw off screen: ") + SDL_GetError();
+    if (target) SDL_DestroyTexture(target);
+    return false;
+  }
+  SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
+  SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
+  out.width = image_.width;
+  out.height = image_.height;
+  out.rgb.assign(static_cast<std::size_t>(out.width) * out.height * 3, 0);
+  const bool read = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, out.rgb.data(), out.width * 3) == 0;
+  if (!read) error = std::string("cannot read the picture back: ") + SDL_GetError();
+  SDL_SetRenderTarget(renderer_, nullptr);
+  SDL_DestroyTexture(target);
+  return read;
+}
+
+}  // namespace obelisk::window

@@ -1,0 +1,216 @@
+// Pacing, host events and pictures at each retrace.
+#include "frontends/window/window_host.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <utility>
+
+#include "platform/machine.h"
+
+namespace obelisk::window {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Behind the wall clock by more than this (the host was stopped or busy),
+// the machine does not race to catch up: virtual time is tied to the wall
+// clock afresh.
+constexpr auto kMaxLag = 250ms;
+// Behind by more than a frame, a picture is shown at most this often.
+constexpr auto kFrameTime = 14'268us;
+constexpr auto kLaggingPresentInterval = 50ms;
+// How far one retrace bends the pace to keep the sound ring at its fill:
+// 0.14 %, far more than two crystals drift apart, far less than anyone
+// could see.
+constexpr auto kPaceStep = 20us;
+// The cursor blinks every 8 frames and blinking characters every 16, so
+// the picture can change at a multiple of 8 frames with nothing written.
+constexpr std::uint64_t kBlinkStepFrames = 8;
+
+std::chrono::nanoseconds DurationOfTicks(std::uint64_t ticks) {
+  return std::chrono::nanoseconds(static_cast<std::int64_t>(ticks * 1'000'000'000ull / kTimerInputHz));
+}
+
+Millis MillisOf(std::chrono::steady_clock::time_point t) {
+  return static_cast<Millis>(std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count());
+}
+
+}  // namespace
+
+std::string ScreenshotName(const std::tm& t) {
+  char name[64];
+  std::strftime(name, sizeof name, "obelisk-%Y%m%d-%H%M%S.png", &t);
+  return name;
+}
+
+WindowHost::WindowHost(Screen& screen, AudioOutput& audio, std::ostream& err, WindowProbe* probe)
+    : screen_(screen), audio_(audio), err_(err), probe_(probe), frame_(std::make_unique<Frame>()) {}
+
+WindowHost::~WindowHost() = default;
+
+void WindowHost::OnRetrace(Machine& machine) {
+  if (closed_) return;
+  audio_.Follow(machine.kit());
+  Pace(machine);
+  Draw(machine);
+}
+
+void WindowHost::OnKeyWait(Machine& machine) {
+  // An exit procedure that waits for a key after the window has gone
+  // would wait for ever.
+  if (closed_) machine.runtime().Halt(0);
+  if (!probe_ || !actions_.empty() || keys_.holding()) return;
+  if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return;
+  if (!have_picture_ || shown_generation_ != machine.vga().generation()) return;
+  probe_->Idle(machine);
+}
+
+WindowHost::Clock::time_point WindowHost::Due(const Machine& machine) const {
+  return anchor_wall_ + DurationOfTicks(machine.Now() - anchor_ticks_);
+}
+
+void WindowHost::Pace(Machine& machine) {
+  Clock::time_point now = Clock::now();
+  if (!anchored_ || now > Due(machine) + kMaxLag) {
+    anchored_ = true;
+    anchor_wall_ = now;
+    anchor_ticks_ = machine.Now();
+  }
+  anchor_wall_ += kPaceStep * audio_.PaceCorrection();
+  lagging_ = now > Due(machine) + kFrameTime;
+  for (;;) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) Handle(machine, event);
+    now = Clock::now();
+    keys_.Repeat(MillisOf(now), actions_);
+    Deliver(machine);
+    if (closing_) EndProgram(machine);
+
+    // Within a millisecond of the due time is near enough: the next
+    // retrace is measured from the anchor, so nothing adds up.
+    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(Due(machine) - now);
+    if (const auto repeat = keys_.NextRepeat()) {
+      wait = std::min(wait, std::chrono::milliseconds(static_cast<std::int64_t>(*repeat - std::min(*repeat, MillisOf(now)))));
+    }
+    if (wait < 1ms) return;
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(wait.count()))) Handle(machine, event);
+  }
+}
+
+void WindowHost::Handle(Machine&, const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      closing_ = true;
+      break;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          closing_ = true;
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESTORED:
+          redraw_ = true;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          keys_.ReleaseAll();
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+      redraw_ = true;
+      break;
+    case SDL_RENDER_DEVICE_RESET:
+      screen_.ResetTextures();
+      redraw_ = true;
+      break;
+    default:
+      keys_.Feed(event, MillisOf(Clock::now()), actions_);
+      break;
+  }
+}
+
+void WindowHost::Deliver(Machine& machine) {
+  if (actions_.empty()) return;
+  // A Ctrl-Break runs the program's handler, which may end the program.
+  std::vector<KeyAction> actions = std::exchange(actions_, {});
+  for (const KeyAction& action : actions) {
+    switch (action.kind) {
+      case KeyAction::Kind::kKeystroke:
+        machine.bios().PressKey(action.key);
+        break;
+      case KeyAction::Kind::kCtrlBreak:
+        machine.bios().PressCtrlBreak();
+        break;
+      case KeyAction::Kind::kToggleFullscreen:
+        screen_.ToggleFullscreen();
+        redraw_ = true;
+        break;
+      case KeyAction::Kind::kScreenshot:
+        WriteScreenshot(machine);
+        break;
+    }
+  }
+}
+
+void WindowHost::Draw(Machine& machine) {
+  const Clock::time_point now = Clock::now();
+  const std::uint64_t generation = machine.vga().generation();
+  const std::uint64_t blink_phase = machine.FrameNumber() / kBlinkStepFrames;
+  const bool stale = !have_picture_ || generation != shown_generation_ || blink_phase != shown_blink_phase_;
+  if (stale && !(lagging_ && now - last_present_ < kLaggingPresentInterval)) {
+    *frame_ = machine.vga().Snapshot();
+    RenderFrame(*frame_, rendered_);
+    shown_generation_ = generation;
+    shown_blink_phase_ = blink_phase;
+    const bool changed = !have_picture_ || rendered_.width != shown_.width || rendered_.height != shown_.height ||
+                         rendered_.rgb != shown_.rgb;
+    if (changed) {
+      std::swap(rendered_, shown_);
+      have_picture_ = true;
+      redraw_ = false;
+      last_present_ = now;
+      screen_.Show(shown_);
+      if (probe_) probe_->Presented(screen_);
+      return;
+    }
+  }
+  if (redraw_ && have_picture_) {
+    redraw_ = false;
+    screen_.Redraw();
+  }
+}
+
+void WindowHost::EndProgram(Machine& machine) {
+  // The window goes at once; the exit procedures run unpaced and unseen,
+  // and the sound stops with the window.
+  closed_ = true;
+  screen_.Hide();
+  audio_.Close();
+  machine.runtime().Halt(0);
+}
+
+void WindowHost::WriteScreenshot(Machine& machine) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const std::string name = ScreenshotName(local);
+  std::string path = name;
+  // Two in one second get a number each.
+  for (int n = 2; std::filesystem::exists(path); ++n) {
+    path = name.substr(0, name.size() - 4) + "-" + std::to_string(n) + ".png";
+  }
+  *frame_ = machine.vga().Snapshot();
+  Image image;
+  RenderFrame(*frame_, image);
+  std::string error;
+  if (WritePng(image, path, &error)) {
+    err_ << "obelisk: wrote " << path << "\n";
+  } else {
+    err_ << "obelisk: no screenshot: " << error << "\n";
+  }
+}
+
+}  // namespace obelisk::window

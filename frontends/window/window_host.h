@@ -1,0 +1,94 @@
+// The small PC's host in a desktop window: paces virtual time against the
+// wall clock while it waits for host events, feeds the keys into the BIOS,
+// shows each retrace's picture when it differs from what the window shows,
+// and keeps the sound device in step with the kit.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "frontends/window/audio_out.h"
+#include "frontends/window/key_translator.h"
+#include "frontends/window/screen.h"
+#include "platform/frame.h"
+#include "platform/host.h"
+#include "platform/render.h"
+
+namespace obelisk::window {
+
+// What a test sees of a window run; every call comes on the magazine's
+// thread, from inside one of the machine's waits.
+class WindowProbe {
+ public:
+  virtual ~WindowProbe() = default;
+  // A new picture was just presented; `screen` can read it back.
+  virtual void Presented(Screen& screen) = 0;
+  // The program waits for a key: the keyboard buffer is empty, every host
+  // event has been handled, no key is held and the newest picture is shown.
+  virtual void Idle(Machine& machine) = 0;
+};
+
+class WindowHost : public Host {
+ public:
+  // Messages (a screenshot written, or why not) go to `err`.
+  WindowHost(Screen& screen, AudioOutput& audio, std::ostream& err, WindowProbe* probe = nullptr);
+  ~WindowHost() override;
+
+  // Sleeps until the wall clock has caught up with Machine::Now(), taking
+  // host events meanwhile, then shows what changed. Closing the window
+  // ends the program from here.
+  void OnRetrace(Machine& machine) override;
+  void OnKeyWait(Machine& machine) override;
+
+  // The window was closed: the program is ending, no longer paced or shown.
+  bool closed() const { return closed_; }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void Pace(Machine& machine);
+  void Handle(Machine& machine, const SDL_Event& event);
+  void Deliver(Machine& machine);
+  void Draw(Machine& machine);
+  void EndProgram(Machine& machine);
+  void WriteScreenshot(Machine& machine);
+  Clock::time_point Due(const Machine& machine) const;
+
+  Screen& screen_;
+  AudioOutput& audio_;
+  std::ostream& err_;
+  WindowProbe* probe_;
+  KeyTranslator keys_;
+  std::vector<KeyAction> actions_;
+
+  // Virtual time anchor_ticks_ is due at wall time anchor_wall_.
+  bool anchored_ = false;
+  Clock::time_point anchor_wall_;
+  std::uint64_t anchor_ticks_ = 0;
+  // Behind the wall clock: pictures are skipped so that it can catch up.
+  bool lagging_ = false;
+  Clock::time_point last_present_;
+
+  // The picture shown and what it was made from: the display's change
+  // count and the blink phase (cursor and blinking characters change
+  // every 8 frames with nothing written).
+  std::unique_ptr<Frame> frame_;
+  Image rendered_, shown_;
+  bool have_picture_ = false;
+  std::uint64_t shown_generation_ = 0;
+  std::uint64_t shown_blink_phase_ = 0;
+  bool redraw_ = false;
+
+  bool closing_ = false;  // asked for by the host
+  bool closed_ = false;   // the program has been told
+};
+
+// obelisk-YYYYMMDD-HHMMSS.png for a screenshot taken at local time `t`.
+std::string ScreenshotName(const std::tm& t);
+
+}  // namespace obelisk::window
