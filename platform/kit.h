@@ -288,6 +288,24 @@ class KitVoices {
 
 // --- The kit -----------------------------------------------------------------
 
+// What the kit's settings mean:
+//  - the card: 0 none (mono 8-bit silence at the rate, the music still runs
+//    so its position and levels move), 1 and 2 mono 8-bit (both sides of
+//    the mix added), 3 stereo 8-bit, 4 stereo 16-bit, 5 stereo 16-bit with
+//    1 MiB of card memory and linear interpolation as its hardware had;
+//    the Sound Blasters take the nearest sample point. 8-bit is unsigned,
+//    16-bit signed little-endian. The rate is brought into 8000-44100 Hz.
+//  - SetVoiceCount: voices (and music tracks) from `voices` on are not
+//    mixed; the amplification scales the whole mix linearly, 64 (the
+//    setting until it is called) being libopenmpt's own level, 0 silence.
+//  - SetVoiceBalance: 0 full left, 64 middle, 128 full right, anything
+//    above 128 (A4h among them) the middle; each side of a voice at most
+//    half of full scale, as libopenmpt pans. PlayMusic sets the tracks'
+//    positions from the song header.
+//  - SetMusicVolume: scales the music linearly, 255 full, 0 silent; the
+//    effects keep their level.
+//  - PlaySample: the effects are voices of the kit's own, mixed on top of
+//    the music, so an effect on voice 0 leaves music track 0 playing.
 class SoundKit {
  public:
   static constexpr std::uint32_t kCardMemoryBytes = 1u << 20;  // the UltraSound's
@@ -329,6 +347,7 @@ class SoundKit {
   std::uint64_t frames_rendered() const { return frames_rendered_; }
   const KitMusic* music() const { return music_.get(); }
   std::uint32_t card_memory_free() const;
+  std::uint8_t music_volume() const { return music_volume_; }  // as SetMusicVolume left it
 
  private:
   struct CardBlock {
