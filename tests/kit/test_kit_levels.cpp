@@ -17,7 +17,9 @@ using kit_testing::TestModule;
 constexpr std::uint32_t kRate = 8000;
 
 // Frames of one player tick at `tempo`: rate x 2.5 / tempo, rounded down.
-std::size_t TickFrames(int tempo) { return kRate * 5 / (2 * static_cast<std::size_t>(tempo)); }
+std::size_t TickFrames(int tempo, std::uint32_t rate = kRate) {
+  return rate * 5 / (2 * static_cast<std::size_t>(tempo));
+}
 
 std::string TraceLine(const KitMusic& music, const VoiceStatusTable& table, std::size_t tracks) {
   std::string line = "o" + std::to_string(music.order()) + " r" + std::to_string(music.row());
@@ -84,39 +86,43 @@ TEST(KitLevels, StopAtZero) {
 }
 
 // A tempo or speed command changes the length of the tick it is on; the
-// kit must still find every tick's start, whatever slices it renders in.
+// kit must still find every tick's start, whatever slices it renders in,
+// and at rates where a tick is no whole number of frames (11025 Hz at
+// tempo 80: 344.53, of which libopenmpt plays 344).
 TEST(KitLevels, KeepInStepThroughTempoAndSpeedChanges) {
-  TestModule m(1, 2, 125);
-  const std::uint8_t inst = m.AddInstrument(Square(4000), 64);
-  m.AddPattern({
-      {{0, 49, inst, {}, std::pair{0x0F, 0x50}}},  // tempo 80 from this tick on
-      {},
-      {{0, {}, {}, {}, std::pair{0x0F, 0x04}}},  // 4 ticks a row
-      {},
-  });
-  m.SetOrders({0});
-  VoiceStatusTable table;
-  auto music = KitMusic::Open(m.record, kRate, false, table);
-  ASSERT_NE(music, nullptr);
+  for (const std::uint32_t rate : {8000u, 11025u}) {
+    SCOPED_TRACE(rate);
+    TestModule m(1, 2, 125);
+    const std::uint8_t inst = m.AddInstrument(Square(4000), 64);
+    m.AddPattern({
+        {{0, 49, inst, {}, std::pair{0x0F, 0x50}}},  // tempo 80 from this tick on
+        {},
+        {{0, {}, {}, {}, std::pair{0x0F, 0x04}}},  // 4 ticks a row
+        {},
+    });
+    m.SetOrders({0});
+    VoiceStatusTable table;
+    auto music = KitMusic::Open(m.record, rate, false, table);
+    ASSERT_NE(music, nullptr);
 
-  // Rows 0 and 1 take 2 ticks each, rows 2 and 3 take 4, all at tempo 80.
-  const std::size_t ticks = 2 + 2 + 4 + 4;
-  const std::size_t frames = ticks * TickFrames(80);
-  std::vector<float> slice(2 * 77);  // a slice length that divides nothing
-  std::size_t done = 0;
-  while (done + 77 <= frames) {
-    music->Render(slice);
-    done += 77;
+    auto render = [&music](std::size_t frames) {
+      std::vector<float> slice(2 * 77);  // a slice length that divides nothing
+      for (; frames >= 77; frames -= 77) music->Render(slice);
+      std::vector<float> rest(2 * frames);
+      music->Render(rest);
+    };
+    // Rows 0 and 1 take 2 ticks each, rows 2 and 3 take 4, all at tempo 80.
+    const std::size_t tick = TickFrames(80, rate);
+    render(12 * tick);
+    EXPECT_EQ(music->ticks(), 12u);
+    EXPECT_EQ(music->row(), 3);
+    EXPECT_EQ(table.level(0), 64 - 2 * 8);  // 11 ticks since row 0, 3 of them starting rows
+    render(1);
+    EXPECT_EQ(music->row(), 4);
+    // A tick length off by one frame would lose a tick within these.
+    render(400 * tick - 1);
+    EXPECT_EQ(music->ticks(), 412u);
   }
-  std::vector<float> rest(2 * (frames - done));
-  music->Render(rest);
-  EXPECT_EQ(music->ticks(), ticks);
-  EXPECT_EQ(music->row(), 3);
-  EXPECT_EQ(table.level(0), 64 - 2 * (ticks - 1 - 3));  // 11 ticks since row 0, 3 of them starting rows
-
-  std::vector<float> one(2);
-  music->Render(one);
-  EXPECT_EQ(music->row(), 4);
 }
 
 // A pattern delay repeats its row without starting it again.
