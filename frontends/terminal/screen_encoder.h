@@ -6,7 +6,6 @@
 #include <array>
 #include <string>
 
-#include "frontends/terminal/colour.h"
 #include "frontends/terminal/picture.h"
 
 namespace obelisk::terminal {

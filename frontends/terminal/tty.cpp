@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <stdexcept>
 
 namespace obelisk::terminal {
@@ -26,6 +27,9 @@ std::atomic<int> g_resized{0};
 std::atomic<int> g_taken{0};
 int g_wake_read = -1, g_wake_write = -1;
 int g_in_fd = -1, g_out_fd = -1;
+// Standard error as it was, and the file that stands in for it while the
+// terminal is taken; -1 when standard error is no terminal.
+int g_saved_stderr = -1, g_kept_stderr = -1;
 termios g_saved{};
 bool g_session_open = false;
 
@@ -41,6 +45,19 @@ void Wake() {
   static_cast<void>(written);  // a full pipe already wakes the wait
 }
 
+// Standard error back on the terminal, and what was kept meanwhile shown
+// there. Async-signal-safe: dup2(), lseek(), read(), write(), ftruncate().
+void GiveBackStderr() {
+  if (g_saved_stderr < 0) return;
+  dup2(g_saved_stderr, STDERR_FILENO);
+  lseek(g_kept_stderr, 0, SEEK_SET);
+  char buffer[1024];
+  for (ssize_t got; (got = read(g_kept_stderr, buffer, sizeof buffer)) > 0;) {
+    if (write(STDERR_FILENO, buffer, static_cast<std::size_t>(got)) != got) break;
+  }
+  if (ftruncate(g_kept_stderr, 0) == 0) lseek(g_kept_stderr, 0, SEEK_SET);
+}
+
 // What a handler may do to give the terminal back: write() and tcsetattr()
 // are async-signal-safe.
 void EmergencyRestore() {
@@ -48,6 +65,7 @@ void EmergencyRestore() {
   const ssize_t written = write(g_out_fd, kLeaveScreen.data(), kLeaveScreen.size());
   static_cast<void>(written);
   tcsetattr(g_in_fd, TCSANOW, &g_saved);
+  GiveBackStderr();
 }
 
 extern "C" void OnInterrupt(int) {
@@ -163,6 +181,13 @@ TtySession::TtySession(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd) {
   g_resumed = 0;
   g_resized = 0;
   g_session_open = true;
+  if (isatty(STDERR_FILENO)) {
+    stderr_kept_ = std::tmpfile();
+    if (stderr_kept_ != nullptr) {
+      g_kept_stderr = fileno(stderr_kept_);
+      g_saved_stderr = dup(STDERR_FILENO);
+    }
+  }
   InstallHandlers();
   Take();
 }
@@ -182,6 +207,10 @@ void TtySession::Take() {
   taken_ = true;
   tcsetattr(in_fd_, TCSADRAIN, &raw);
   Write(kEnterScreen);
+  if (g_saved_stderr >= 0) {
+    std::fflush(stderr);
+    dup2(g_kept_stderr, STDERR_FILENO);
+  }
 }
 
 void TtySession::Release() {
@@ -192,6 +221,8 @@ void TtySession::Release() {
   tcsetattr(in_fd_, TCSAFLUSH, &g_saved);
   g_taken = 0;
   taken_ = false;
+  std::fflush(stderr);
+  GiveBackStderr();
 }
 
 void TtySession::Restore() {
@@ -202,6 +233,12 @@ void TtySession::Restore() {
   close(g_wake_read);
   close(g_wake_write);
   g_wake_read = g_wake_write = -1;
+  if (stderr_kept_ != nullptr) {
+    close(g_saved_stderr);
+    std::fclose(stderr_kept_);
+    stderr_kept_ = nullptr;
+    g_saved_stderr = g_kept_stderr = -1;
+  }
   g_session_open = false;
 }
 

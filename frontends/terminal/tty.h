@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,9 @@ class TtySession {
   // the signal keys, so Ctrl-C, Ctrl-Z and Ctrl-\ work as the user expects),
   // enters the alternate screen, hides the cursor and installs the signal
   // handlers. A crash signal restores the terminal before the process dies.
+  // While the terminal is taken, what libraries write to a standard error
+  // that is a terminal (the audio system's complaints above all) is kept
+  // aside and shown when the terminal is given back, not in the picture.
   TtySession(int in_fd, int out_fd);
   ~TtySession();
   TtySession(const TtySession&) = delete;
@@ -65,6 +69,7 @@ class TtySession {
   void Release();  // the saved mode and the normal screen
 
   int in_fd_, out_fd_;
+  std::FILE* stderr_kept_ = nullptr;
   bool taken_ = false;
   bool restored_ = false;
   bool input_open_ = true;

@@ -12,10 +12,11 @@ fi
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 work=$(mktemp -d)
-socket="obelisk-e2e-$$"
+socket=""
+sockets=()
 
 cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null || true
+  for s in "${sockets[@]}"; do tmux -L "$s" kill-server 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -25,10 +26,13 @@ fail() {
   exit 1
 }
 
-# Starts `command` (run by bash with job control) in a COLS x ROWS pane.
-# The pane stays open when it ends, so the screen can still be read.
+# Starts `command` (run by bash) in a COLS x ROWS pane, on a tmux server of
+# its own. The pane stays open when it ends, so the screen can still be
+# read.
 start_pane() {
   local cols=$1 rows=$2 command=$3
+  socket="obelisk-e2e-$$-${#sockets[@]}"
+  sockets+=("$socket")
   printf 'set -g remain-on-exit on\nset -g status off\n' >"$work/tmux.conf"
   tmux -L "$socket" -f "$work/tmux.conf" new-session -d -x "$cols" -y "$rows" \
     "env TERM=screen COLORTERM=truecolor bash -c $(printf '%q' "$command")"

@@ -1,0 +1,159 @@
+// The host on a pseudo-terminal: keys typed reach the BIOS, a frame is
+// drawn only where it changed, a small terminal gets the size message and
+// the picture comes back on resize; the audio device's fill from the kit's
+// ring, and a device that follows the card.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "frontends/terminal/runner.h"
+
+namespace obelisk::terminal {
+namespace {
+
+MachineConfig TestConfig() {
+  MachineConfig config;
+  config.boot_time = CivilTime{1995, 6, 1, 12, 0, 0};
+  return config;
+}
+
+class HostOnPty : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    winsize size{};
+    size.ws_col = 80;
+    size.ws_row = 25;
+    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+  }
+  void TearDown() override {
+    close(master_);
+    close(slave_);
+  }
+  void Resize(unsigned short columns, unsigned short rows) {
+    winsize size{};
+    size.ws_col = columns;
+    size.ws_row = rows;
+    ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);
+  }
+  std::string Drawn() {
+    std::string got;
+    char buffer[65536];
+    for (pollfd p{master_, POLLIN, 0}; poll(&p, 1, 0) > 0;) {
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+  void Type(const std::string& keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+
+  int master_ = -1, slave_ = -1;
+  Machine machine_{TestConfig()};
+};
+
+// Virtual time stands still here, so the wall clock is always due and no
+// retrace waits.
+TEST_F(HostOnPty, KeysTypedReachTheBiosAtTheNextRetrace) {
+  TtySession tty(slave_, slave_);
+  TerminalHost host(tty, ColourMode::kTrueColour);
+  Type("\x1b[Bq\r");
+  host.OnRetrace(machine_);
+  EXPECT_EQ(machine_.keyboard().Pop(), keys::kDown);
+  EXPECT_EQ(machine_.keyboard().Pop(), keys::ForCharacter('q'));
+  EXPECT_EQ(machine_.keyboard().Pop(), keys::kEnter);
+  EXPECT_TRUE(machine_.keyboard().empty());
+}
+
+TEST_F(HostOnPty, DrawsEverythingOnceThenOnlyWhatChanged) {
+  TtySession tty(slave_, slave_);
+  TerminalHost host(tty, ColourMode::kTrueColour);
+  Drawn();
+  host.OnRetrace(machine_);
+  const std::string first = Drawn();
+  EXPECT_TRUE(first.starts_with("\x1b[0m\x1b[2J\x1b[H\x1b[38;2;170;170;170;48;2;0;0;0m")) << first.substr(0, 40);
+
+  host.OnRetrace(machine_);
+  EXPECT_EQ(Drawn(), "");
+
+  // The letter into text memory at row 2, column 5: one move, one byte,
+  // and the cursor back home where the BIOS left it after power-on.
+  machine_.memory().Write8(0xB800, static_cast<std::uint16_t>((2 * 80 + 5) * 2), static_cast<std::uint8_t>('Z'));
+  host.OnRetrace(machine_);
+  EXPECT_EQ(Drawn(), "\x1b[3;6HZ\x1b[H");
+}
+
+TEST_F(HostOnPty, SmallTerminalGetsTheMessageAndThePictureComesBack) {
+  Resize(60, 20);
+  TtySession tty(slave_, slave_);
+  TerminalHost host(tty, ColourMode::kTrueColour);
+  host.OnRetrace(machine_);
+  EXPECT_NE(Drawn().find("This one is 60x20."), std::string::npos);
+  host.OnRetrace(machine_);
+  EXPECT_EQ(Drawn(), "");
+
+  Resize(100, 31);
+  std::raise(SIGWINCH);
+  host.OnRetrace(machine_);
+  // Centred: three rows and ten columns in.
+  EXPECT_TRUE(Drawn().starts_with("\x1b[0m\x1b[2J\x1b[4;11H"));
+}
+
+TEST(HostAudioFill, RingThenSilence) {
+  AudioRing ring(4096);
+  const std::vector<std::uint8_t> samples(100, 0x11);
+  ring.Write(samples);
+  std::vector<std::uint8_t> out(256);
+  FillFromRing(ring, 1, 1000, 0x80, out);
+  EXPECT_EQ(out[99], 0x11);
+  EXPECT_EQ(out[100], 0x80);
+  EXPECT_EQ(out[255], 0x80);
+  EXPECT_EQ(ring.available(), 0u);
+}
+
+TEST(HostAudioFill, SkipsTheOldestBeyondTheLatencyBound) {
+  AudioRing ring(1 << 16);
+  std::vector<std::uint8_t> samples(10000);
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::uint8_t>(i / 4);
+  ring.Write(samples);
+  std::vector<std::uint8_t> out(500);
+  FillFromRing(ring, 4, 1000, 0, out);
+  // 8500 bytes skipped in whole frames of 4: out starts at frame 2125.
+  EXPECT_EQ(out[0], static_cast<std::uint8_t>(2125));
+  EXPECT_EQ(ring.available(), 1000u);
+}
+
+// SDL's dummy driver answers like a device and plays nothing.
+TEST(HostAudio, OpensWhileACardIsStartedAndClosesWhenItStops) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  Machine machine(TestConfig());
+  HostAudio audio;
+  audio.Follow(machine.kit());
+  EXPECT_FALSE(audio.open());
+
+  SoundConfig none;
+  none.card_type = static_cast<std::uint8_t>(CardType::kNone);
+  none.rate_hz = 22050;
+  ASSERT_EQ(machine.kit().StartSoundSystem(none), 0);
+  audio.Follow(machine.kit());
+  EXPECT_FALSE(audio.open());  // "none" plays nothing
+  machine.kit().StopSoundSystem();
+
+  SoundConfig sb16 = none;
+  sb16.card_type = static_cast<std::uint8_t>(CardType::kSoundBlaster16);
+  ASSERT_EQ(machine.kit().StartSoundSystem(sb16), 0);
+  audio.Follow(machine.kit());
+  EXPECT_TRUE(audio.open());
+  machine.kit().StopSoundSystem();
+  audio.Follow(machine.kit());
+  EXPECT_FALSE(audio.open());
+}
+
+}  // namespace
+}  // namespace obelisk::terminal
