@@ -57,11 +57,19 @@ DosResult<fs::path> Dos::Resolve(std::string_view name, bool must_exist) const {
   if (name.find_first_of("/\\:") != std::string_view::npos || name.find("..") != std::string_view::npos) {
     return {{}, dos_error::kPathNotFound};
   }
+  // DOS knows one spelling of a name; when the host directory holds several
+  // that differ only in case, the exact spelling wins, else the first in
+  // byte order, so the choice does not depend on the directory's order.
   std::error_code ec;
+  std::optional<fs::path> found;
   for (const fs::directory_entry& entry : fs::directory_iterator(dir_, ec)) {
-    if (SameNameIgnoringCase(entry.path().filename().string(), name)) return {entry.path(), 0};
+    const std::string candidate = entry.path().filename().string();
+    if (!SameNameIgnoringCase(candidate, name)) continue;
+    if (candidate == name) return {entry.path(), 0};
+    if (!found || candidate < found->filename().string()) found = entry.path();
   }
   if (ec) return {{}, dos_error::kPathNotFound};
+  if (found) return {*found, 0};
   if (must_exist) return {{}, dos_error::kFileNotFound};
   return {dir_ / std::string(name), 0};
 }

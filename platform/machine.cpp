@@ -100,7 +100,12 @@ std::uint64_t Machine::FrameNumber() const { return DisplayTiming::FrameAt(now_)
 // The display reaches its vertical retrace once a frame; the host takes its
 // frame there and a wall-clock front end paces the machine.
 void Machine::ScheduleRetrace(std::uint64_t frame) {
-  if (DisplayTiming::RetraceStart(frame) < now_) frame = DisplayTiming::FrameAt(now_) + 1;
+  // After a handler that ran for frames, the host is called once for the
+  // next retrace still ahead, not once for every one that went by.
+  if (DisplayTiming::RetraceStart(frame) < now_) {
+    frame = DisplayTiming::FrameAt(now_);
+    if (DisplayTiming::RetraceStart(frame) < now_) ++frame;
+  }
   Schedule(DisplayTiming::RetraceStart(frame), [this, frame] {
     ScheduleRetrace(frame + 1);
     if (host_) host_->OnRetrace(*this);

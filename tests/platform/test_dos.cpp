@@ -126,6 +126,21 @@ TEST_F(DosFiles, CreateWriteSeekRead) {
   EXPECT_FALSE(fs::exists(dir_ / "SOUND.CFG") && !fs::equivalent(dir_ / "SOUND.CFG", dir_ / "Sound.Cfg"));
 }
 
+TEST_F(DosFiles, NamesDifferingOnlyInCaseResolveTheSameWayEveryTime) {
+  std::ofstream(dir_ / "Sound.Cfg") << "A";
+  std::ofstream(dir_ / "SOUND.CFG") << "B";
+  auto first_byte = [this](const char* name) {
+    const std::uint16_t h = dos().Open(name, 0).value;
+    std::uint8_t b = 0;
+    dos().Read(h, std::span<std::uint8_t>(&b, 1));
+    dos().Close(h);
+    return static_cast<char>(b);
+  };
+  EXPECT_EQ(first_byte("Sound.Cfg"), 'A') << "the exact spelling wins";
+  EXPECT_EQ(first_byte("SOUND.CFG"), 'B');
+  EXPECT_EQ(first_byte("sound.cfg"), 'B') << "else the first in byte order";
+}
+
 TEST(Keyboard, BufferHoldsFifteenKeystrokesAndDropsTheSixteenth) {
   Machine m(TestConfig());
   for (int i = 0; i < 15; ++i) EXPECT_TRUE(m.bios().PressKey(static_cast<Keystroke>(0x1E61 + i)));
