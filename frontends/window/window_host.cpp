@@ -62,7 +62,7 @@ void WindowHost::OnKeyWait(Machine& machine) {
   if (!probe_ || !actions_.empty() || keys_.holding()) return;
   if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return;
   if (!have_picture_ || shown_generation_ != machine.vga().generation()) return;
-  probe_->Idle(machine);
+  probe_->Idle(machine, screen_);
 }
 
 WindowHost::Clock::time_point WindowHost::Due(const Machine& machine) const {

@@ -30,7 +30,7 @@ class WindowProbe {
   virtual void Presented(Screen& screen) = 0;
   // The program waits for a key: the keyboard buffer is empty, every host
   // event has been handled, no key is held and the newest picture is shown.
-  virtual void Idle(Machine& machine) = 0;
+  virtual void Idle(Machine& machine, Screen& screen) = 0;
 };
 
 class WindowHost : public Host {

@@ -1,0 +1,118 @@
+// The sound device follows the kit: opened in the card's own format once
+// a card that sounds has started, playing only once the ring holds its
+// target, drained by the device's thread, closed when the kit stops or
+// changes format; "no card" opens nothing. Runs on SDL's dummy audio
+// driver, which drains at the real pace, so the test waits (bounded) for it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "frontends/window/audio_out.h"
+#include "platform/machine.h"
+
+namespace obelisk::window::testing {
+namespace {
+
+class AudioOutputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    config_.audio_device = true;
+    machine_ = std::make_unique<Machine>(config_);
+  }
+  void TearDown() override {
+    audio_.Close();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+
+  void Start(CardType card, std::uint16_t rate_hz) {
+    SoundConfig sound;
+    sound.card_type = static_cast<std::uint8_t>(card);
+    sound.rate_hz = rate_hz;
+    ASSERT_EQ(kit().StartSoundSystem(sound), 0);
+  }
+  // Lets virtual time pass with the kit polled, as its timer service does.
+  void Play(std::uint64_t ms) {
+    machine_->Advance(TicksFromMs(ms));
+    kit().PollSound();
+  }
+  // Polls until `done` or a few seconds of wall time have gone.
+  template <typename Done>
+  static bool Within(Done done) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > give_up) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
+
+  SoundKit& kit() { return machine_->kit(); }
+
+  MachineConfig config_;
+  std::unique_ptr<Machine> machine_;
+  AudioOutput audio_;
+};
+
+TEST_F(AudioOutputTest, PlaysTheCardsOutputAndCountsTheGapsAfter) {
+  Start(CardType::kSoundBlaster16, 22050);
+  audio_.Follow(kit());
+  ASSERT_TRUE(audio_.open()) << audio_.failure();
+  EXPECT_EQ(audio_.format(), (AudioFormat{22050, 2, 16}));
+
+  // Below the target fill the device stays paused and nothing is drained.
+  Play(10);
+  const std::size_t short_fill = kit().output().available();
+  ASSERT_GT(short_fill, 0u);
+  ASSERT_LT(short_fill, audio_.target_bytes());
+  audio_.Follow(kit());
+  EXPECT_EQ(audio_.PaceCorrection(), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_EQ(kit().output().available(), short_fill);
+
+  // Well above it: playback starts, and the clock is asked to slow down.
+  Play(300);
+  audio_.Follow(kit());
+  EXPECT_EQ(audio_.PaceCorrection(), 1);
+  ASSERT_TRUE(Within([&] { return kit().output().available() == 0; }));
+  EXPECT_EQ(audio_.PaceCorrection(), -1);
+  // Nothing more comes: the device runs dry, and says how often.
+  ASSERT_TRUE(Within([&] { return audio_.underruns() > 0; }));
+}
+
+TEST_F(AudioOutputTest, FollowsTheKitThroughStopsAndCards) {
+  Start(CardType::kSoundBlaster16, 44100);
+  Play(20);
+  audio_.Follow(kit());
+  ASSERT_TRUE(audio_.open());
+
+  kit().StopSoundSystem();
+  audio_.Follow(kit());
+  EXPECT_FALSE(audio_.open());
+
+  // "No card" renders silence to keep the music's pace; nobody plays it,
+  // and the ring does not fill up.
+  Start(CardType::kNone, 22050);
+  Play(100);
+  ASSERT_GT(kit().output().available(), 0u);
+  audio_.Follow(kit());
+  EXPECT_FALSE(audio_.open());
+  EXPECT_EQ(kit().output().available(), 0u);
+
+  // Its last silence is still in the ring when the first card (8-bit
+  // mono) starts: the device gets only what this start made.
+  Play(100);
+  kit().StopSoundSystem();
+  Start(CardType::kSoundBlaster, 11025);
+  Play(50);
+  ASSERT_GT(kit().output().available(), kit().frames_rendered());
+  audio_.Follow(kit());
+  ASSERT_TRUE(audio_.open());
+  EXPECT_EQ(audio_.format(), (AudioFormat{11025, 1, 8}));
+  EXPECT_EQ(kit().output().available(), kit().frames_rendered());
+}
+
+}  // namespace
+}  // namespace obelisk::window::testing

@@ -1,0 +1,199 @@
+// The plain mode walked with the same keys headless and in a real window
+// (SDL's offscreen display unless SDL_VIDEODRIVER says otherwise): at each
+// step the pictures the window presents while the program waits, read
+// back through its renderer at scale 1, are the headless snapshots of that
+// step pixel for pixel. The screens blink (the cursor every 8 frames,
+// blinking characters every 16), so each side takes every picture of a
+// whole blink cycle and the two sets must be the same.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "frontends/headless/headless.h"
+#include "frontends/window/run_window.h"
+#include "reader/startup.h"
+#include "tests/render/png_read.h"
+#include "tests/window/sdl_keys.h"
+
+namespace obelisk::window::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using obelisk::testing::ReadPng;
+
+struct Step {
+  const char* window_key;    // typed into the window; "" for nothing
+  const char* headless_key;  // the same key in the script; "" when it never reaches the program
+  const char* name;
+};
+
+const Step kWalk[] = {
+    {"", "", "menu"},
+    {"Alt+Enter", "", "menu-after-alt-enter"},  // Enter would open the section
+    {"Down", "Down", "menu-articles"},
+    {"Enter", "Enter", "articles"},
+    {"Down", "Down", "articles-2"},
+    {"Enter", "Enter", "article"},
+    {"PgDn", "PgDn", "article-page-down"},
+    {"End", "End", "article-end"},
+    {"Esc", "Esc", "articles-again"},
+    {"Esc", "Esc", "menu-again"},
+    {"Alt+Enter", "", "menu-windowed"},
+    {"F12", "", "menu-screenshot"},
+};
+constexpr std::size_t kSteps = std::size(kWalk);
+
+// Snapshots 7 frames apart (100 ms) over 35 frames meet every phase of the
+// 32-frame blink cycle; the window watches 40 frames.
+constexpr int kSnapsPerStep = 6;
+constexpr std::uint64_t kWatchFrames = 40;
+
+bool Same(const Image& a, const Image& b) { return a.width == b.width && a.height == b.height && a.rgb == b.rgb; }
+
+void AddDistinct(std::vector<Image>& set, Image image) {
+  for (const Image& known : set) {
+    if (Same(known, image)) return;
+  }
+  set.push_back(std::move(image));
+}
+
+std::size_t DifferingPixels(const Image& a, const Image& b) {
+  if (a.width != b.width || a.height != b.height) return static_cast<std::size_t>(a.width) * a.height;
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < a.rgb.size(); i += 3) n += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2];
+  return n;
+}
+
+MachineConfig WalkConfig() {
+  MachineConfig config;
+  config.issue_dir = fs::path(OBELISK_SOURCE_DIR) / "issue";
+  config.boot_time = CivilTime{2026, 3, 7, 21, 30, 0};
+  config.audio_device = false;
+  config.command_tail = " /b";
+  return config;
+}
+
+// Plays the steps from the window's idle points: at each it watches the
+// pictures of a blink cycle, then types the next step's key.
+class Walker : public WindowProbe {
+ public:
+  void Presented(Screen& screen) override {
+    if (watching_) Take(screen);
+  }
+
+  void Idle(Machine& machine, Screen& screen) override {
+    if (step_ >= kSteps) return;
+    if (!watching_) {
+      watching_ = true;
+      watch_until_ = machine.FrameNumber() + kWatchFrames;
+      Take(screen);
+      return;
+    }
+    if (machine.FrameNumber() < watch_until_) return;
+    watching_ = false;
+    if (++step_ == kSteps) {
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      SDL_PushEvent(&quit);
+      return;
+    }
+    const auto events = EventsForKey(kWalk[step_].window_key);
+    ASSERT_TRUE(events) << kWalk[step_].window_key;
+    for (SDL_Event event : *events) SDL_PushEvent(&event);
+  }
+
+  std::vector<Image> pictures[kSteps];
+  std::string failure;
+
+ private:
+  void Take(Screen& screen) {
+    Image image;
+    if (!screen.ReadPicture(image, failure)) return;
+    AddDistinct(pictures[step_], std::move(image));
+  }
+
+  std::size_t step_ = 0;
+  bool watching_ = false;
+  std::uint64_t watch_until_ = 0;
+};
+
+TEST(WindowWalk, WindowShowsTheHeadlessPicturesPixelForPixel) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  const fs::path out = fs::path(OBELISK_TEST_OUTPUT_DIR) / "walk";
+  fs::remove_all(out);
+  fs::create_directories(out);
+
+  // Headless: the keys, and snapshots over a blink cycle at every step.
+  std::ostringstream script;
+  for (const Step& step : kWalk) {
+    if (*step.headless_key) script << "key " << step.headless_key << "\n";
+    script << "idle\n";
+    for (int i = 0; i < kSnapsPerStep; ++i) script << "snap " << (out / step.name).string() << "-" << i << "\nwait 100ms\n";
+  }
+  const fs::path script_path = out / "walk.script";
+  std::ofstream(script_path) << script.str();
+  HostOptions options;
+  options.dir = WalkConfig().issue_dir.string();
+  options.script = script_path.string();
+  std::ostringstream headless_err;
+  ASSERT_EQ(headless::RunProgram(options, WalkConfig(), reader::MagazineMain, headless_err), 124)
+      << headless_err.str();
+
+  // The window, run from the output folder so that F12's file lands there.
+  const fs::path cwd = fs::current_path();
+  fs::current_path(out);
+  Walker walker;
+  std::ostringstream window_err;
+  const int code = RunProgram(HostOptions{}, WalkConfig(), reader::MagazineMain, window_err, &walker);
+  fs::current_path(cwd);
+  ASSERT_EQ(code, 0) << "closing the window ends the program with 0\n" << window_err.str();
+  ASSERT_EQ(walker.failure, "");
+
+  for (std::size_t s = 0; s < kSteps; ++s) {
+    const Step& step = kWalk[s];
+    SCOPED_TRACE(step.name);
+    std::vector<Image> headless;
+    for (int i = 0; i < kSnapsPerStep; ++i) {
+      Image image;
+      ASSERT_TRUE(ReadPng((out / step.name).string() + "-" + std::to_string(i) + ".png", image));
+      AddDistinct(headless, std::move(image));
+    }
+    const std::vector<Image>& window = walker.pictures[s];
+    for (std::size_t w = 0; w < window.size(); ++w) {
+      bool found = false;
+      std::size_t nearest = SIZE_MAX;
+      for (const Image& h : headless) {
+        found |= Same(window[w], h);
+        nearest = std::min(nearest, DifferingPixels(window[w], h));
+      }
+      if (!found) WritePng(window[w], (out / step.name).string() + "-window-" + std::to_string(w) + ".png");
+      EXPECT_TRUE(found) << "window picture " << w << " is no headless snapshot (" << nearest
+                         << " pixels differ from the nearest); written beside them";
+    }
+    for (const Image& h : headless) {
+      bool found = false;
+      for (const Image& w : window) found |= Same(w, h);
+      EXPECT_TRUE(found) << "a headless snapshot the window never showed";
+    }
+  }
+
+  // F12 wrote what the window showed, beside the headless snapshots.
+  std::vector<fs::path> screenshots;
+  for (const auto& entry : fs::directory_iterator(out)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("obelisk-") && name.ends_with(".png")) screenshots.push_back(entry.path());
+  }
+  ASSERT_EQ(screenshots.size(), 1u) << window_err.str();
+  EXPECT_NE(window_err.str().find("wrote " + screenshots[0].filename().string()), std::string::npos);
+  Image shot;
+  ASSERT_TRUE(ReadPng(screenshots[0].string(), shot));
+  bool found = false;
+  for (const Image& w : walker.pictures[kSteps - 1]) found |= Same(w, shot);
+  EXPECT_TRUE(found) << "the screenshot is not a picture the window showed";
+}
+
+}  // namespace
+}  // namespace obelisk::window::testing
