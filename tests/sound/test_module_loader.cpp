@@ -116,25 +116,31 @@ TEST_P(ModuleLoaderOnCardTest, DamagedFilesFailWithTheirCodeAndLeaveNothing) {
 
 TEST_P(ModuleLoaderOnCardTest, EveryHeapShortageFailsCleanly) {
   // A filler block leaves exactly `budget` bytes; every allocation of the
-  // load meets a shortage at one budget or another.
+  // load meets a shortage at one budget or another. (A reserve takes the
+  // rest of the heap first, so the filler stays small.)
   dir.Write(kName, Module(3, 2));
   Heap& heap = machine.runtime().heap();
+  const std::uint32_t shared_bytes = 8192;
+  const std::uint32_t reserve_bytes = heap.free_bytes() - shared_bytes;
+  std::uint8_t* reserve = heap.Get(reserve_bytes);
+  const testing::Holdings start = testing::HoldingsOf(machine);
   int failures = 0;
-  for (std::uint32_t budget = 0;; ++budget) {
-    const std::uint32_t filler_bytes = heap.free_bytes() - budget;
-    std::uint8_t* filler = heap.Get(filler_bytes);
+  for (std::uint32_t budget = 0; budget <= shared_bytes; ++budget) {
+    std::uint8_t* filler = heap.Get(shared_bytes - budget);
     ModuleRecord* module = loader.LoadModule(kName, 0);
     if (module != nullptr) {
       loader.FreeModule(module);
-      heap.Free(filler, filler_bytes);
+      heap.Free(filler, shared_bytes - budget);
       break;
     }
     ++failures;
     ASSERT_EQ(loader.LoadErrorCode, kNoSystemMemory) << budget;
-    heap.Free(filler, filler_bytes);
-    ASSERT_EQ(testing::HoldingsOf(machine), baseline) << budget;
+    heap.Free(filler, shared_bytes - budget);
+    ASSERT_EQ(testing::HoldingsOf(machine), start) << budget;
   }
   EXPECT_GT(failures, 2000);
+  EXPECT_LT(failures, 8192);
+  heap.Free(reserve, reserve_bytes);
   EXPECT_EQ(testing::HoldingsOf(machine), baseline);
 }
 

@@ -122,16 +122,21 @@ TEST_F(SampleLoaderTest, NamesIgnoreCaseAndTheOffsetFindsTheHeader) {
 }
 
 TEST_F(SampleLoaderTest, HeapShortagesFailCleanly) {
+  // As for modules: a reserve, then a filler that leaves `budget` bytes.
   dir.Write(kName, Wave());
   Heap& heap = machine.runtime().heap();
+  const std::uint32_t shared_bytes = 4096;
+  std::uint8_t* reserve = heap.Get(heap.free_bytes() - shared_bytes);
+  ASSERT_NE(reserve, nullptr);
+  const testing::Holdings start = testing::HoldingsOf(machine);
   for (std::uint32_t budget = 0;; ++budget) {
-    const std::uint32_t filler_bytes = heap.free_bytes() - budget;
-    std::uint8_t* filler = heap.Get(filler_bytes);
+    ASSERT_LE(budget, shared_bytes);
+    std::uint8_t* filler = heap.Get(shared_bytes - budget);
     SampleRecord* sample = loader.LoadSample(kName, 0);
-    heap.Free(filler, filler_bytes);
+    heap.Free(filler, shared_bytes - budget);
     if (sample != nullptr) break;
     ASSERT_EQ(loader.LoadErrorCode, kNoSystemMemory) << budget;
-    ASSERT_EQ(testing::HoldingsOf(machine), baseline) << budget;
+    ASSERT_EQ(testing::HoldingsOf(machine), start) << budget;
   }
 }
 
