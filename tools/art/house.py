@@ -9,17 +9,31 @@ from canvas import (BLACK, BLUE, CYAN, GREY, DGREY, LBLUE, LCYAN, WHITE,
                     box, Canvas)
 import font
 
-STONE = [WHITE, GREY, GREY, DGREY, DGREY]          # lit from above
-ICE = [WHITE, LCYAN, LCYAN, CYAN, CYAN]
-DEEP = [WHITE, LCYAN, LBLUE, LBLUE, LBLUE]
+# Ramps for carved letters, light to dark: (character, foreground, background).
+# A shading character mixes a colour with the darker one behind it.
+ICE_RAMP = [("█", WHITE, BLACK), ("█", LCYAN, BLACK), ("▓", LCYAN, CYAN), ("▒", LCYAN, CYAN),
+            ("█", CYAN, BLACK), ("▓", CYAN, BLUE), ("▒", CYAN, BLUE), ("█", BLUE, BLACK)]
+DEEP_RAMP = [("█", WHITE, BLACK), ("█", LCYAN, BLACK), ("▓", LCYAN, BLUE), ("█", LBLUE, BLACK),
+             ("▓", LBLUE, BLUE), ("▒", LBLUE, BLUE), ("█", BLUE, BLACK), ("▓", BLUE, BLACK)]
+STONE_RAMP = [("█", WHITE, BLACK), ("█", GREY, BLACK), ("░", DGREY, GREY), ("▒", DGREY, GREY),
+              ("▓", DGREY, GREY), ("█", DGREY, BLACK)]
+
+# Each look steps down the ten pixel rows of the logo face: the ascenders
+# catch the light, the x-height turns from the lit colour to the deep one
+# halfway down, like a stone face under a low sun; the right edge of every
+# stroke is a step darker and a dark grey shadow falls to the lower right.
+ICE = font.Look(ICE_RAMP, [0, 0, 1, 1, 1, 2, 4, 4, 4, 5], (0, 0, 1), shadow=DGREY)
+DEEP = font.Look(DEEP_RAMP, [0, 0, 1, 1, 2, 3, 3, 3, 4, 5], (0, 0, 1), shadow=DGREY)
+STONE = font.Look(STONE_RAMP, [0, 0, 1, 1, 1, 1, 1, 2, 2, 3], (0, 0, 1), shadow=DGREY)
 
 
-def logo(cv, col, row, text, colours=ICE, shadow=("solid", BLUE), face=font.BIG, spacing=1, **kw):
-    return font.draw(cv, col, row, text, face, font.Style(colours, shadow=shadow, **kw), spacing)
+def logo(cv, col, row, text, look=ICE, face=font.LOGO, spacing=1):
+    """A carved word; returns its width in cells (the shadow takes one more)."""
+    return font.carve(cv, col, row, text, face, look, spacing)
 
 
-def small(cv, col, row, text, colours=(WHITE, GREY, DGREY), spacing=1, shadow=None):
-    return font.draw(cv, col, row, text, font.SMALL, font.Style(list(colours), shadow=shadow), spacing)
+def small(cv, col, row, text, colours=(WHITE, GREY, DGREY), spacing=1):
+    return font.draw(cv, col, row, text, font.SMALL, font.Style(list(colours)), spacing)
 
 
 def obelisk(cv, col, row, height, lit=WHITE, mid=GREY, dark=DGREY, tip=LCYAN):

@@ -14,7 +14,7 @@ def draw():
     cv = Canvas()
     house.small(cv, 4, 2, "sound", (WHITE, LCYAN, CYAN))
     cv.text(4, 5, "obelisk · issue one", DGREY)
-    house.logo(cv, 32, 1, "setup", house.ICE, shadow=("solid", BLUE))
+    house.logo(cv, 32, 1, "setup", house.ICE)
     house.monument(cv, 75, 1, 5, 2, 2, plinth=False)
     house.rule(cv, 1, 80, 7, BLUE, "▀", "", None)
 

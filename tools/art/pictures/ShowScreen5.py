@@ -15,7 +15,7 @@ def draw():
     cv = PlainScreen2.draw()
     cv.fill(1, 16, 80, 25, " ", GREY, BLACK)
     w = 48
-    house.logo(cv, 17, 17, "obelisk", house.STONE, shadow=("solid", BLUE))
+    house.logo(cv, 17, 17, "obelisk", house.STONE)
     house.monument(cv, 7, 16, 22, 4, 4, carving="≡○·")
     house.monument(cv, 74, 16, 22, 4, 4, carving="·○≡")
     house.ground(cv, 23)

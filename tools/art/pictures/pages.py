@@ -46,36 +46,41 @@ def verdict_score(art):
 
 
 def banner(cv, art):
-    word, colours, (light, mid), left = SECTIONS[art.tag]
-    w = font.width_of(word, font.BIG)
+    """Rows 1-6: the carved section word (its shadow falls into row 6),
+    beside it a panel with the title, the entry's number or the review's
+    mark, and the description, over a rule lit from the word's side."""
+    word, look, (light, mid), left = SECTIONS[art.tag]
+    w = font.width_of(word, font.LOGO)
     if left:
-        wc, pc1, pc2 = 2, w + 5, 79
+        wc, pc1, pc2 = 3, 3 + w + 3, 79
     else:
-        wc, pc1, pc2 = 80 - w - 1, 2, 80 - w - 4
-    house.logo(cv, wc, 1, word, colours)
-    # the panel: title, author, description
+        wc, pc1, pc2 = 80 - w - 2, 2, 80 - w - 5
+    # the rule on row 6, from the panel's corner away from the word
+    for c in range(pc1, pc2 + 1):
+        d = c - pc1 if left else pc2 - c
+        cv.put(c, 6, "▀", light if d < 3 else mid if d < 12 else BLUE if d < 30 else DGREY)
+    house.logo(cv, wc, 1, word, look)
+
+    # the panel: a lit corner, a top edge, a spine
     cv.put(pc1, 1, "▄", mid)
     cv.hline(pc1 + 1, pc2, 1, "▄", BLUE)
     cv.vline(pc1, 2, 5, "█", mid)
-    cv.put(pc1 + 1, 2, "▐", BLUE)
+    cv.vline(pc1 + 1, 2, 5, "▌", BLUE)
+    cv.put(pc1, 2, "█", light)
     cv.text(pc1 + 3, 2, art.title, WHITE)
-    desc = wrap(art.description, pc2 - pc1 - 2)
+    desc = wrap(art.description, pc2 - pc1 - 3)
     if len(desc) > 3:
         raise ValueError(f"{art.name}: the description needs {len(desc)} lines of the banner's 3")
     for k, s in enumerate(desc):
-        cv.text(pc1 + 3, 3 + k, s, GREY if k == 0 else DGREY)
+        cv.text(pc1 + 3, 3 + k, s, GREY)
     score = verdict_score(art)
     if score is None:
         tag = f"{art.number:02d}/{COUNT[art.tag]:02d}"
         cv.text(pc2 - len(tag) + 1, 2, tag, mid)
     else:
         # a review's mark, as a bar of ten stones
-        cv.text(pc2 - 10, 2, "■" * score, light)
-        cv.text(pc2 - 10 + score, 2, "·" * (10 - score), BLUE)
-    # line 6: a rule lit under the word
-    for c in range(1, 81):
-        d = abs(c - (wc + w // 2))
-        cv.put(c, 6, "▀", light if d < 4 else mid if d < 12 else BLUE if d < 30 else DGREY)
+        cv.text(pc2 - 9, 2, "■" * score, light)
+        cv.text(pc2 - 9 + score, 2, "·" * (10 - score), DGREY)
 
 
 def footer(cv, art, row):

@@ -1,61 +1,62 @@
-"""The title logo shared by ShowScreen1 and ShowScreen2: the name in tall
-block letters, carved entirely in colour 7 (the one ink the intro never
+"""The title logo shared by ShowScreen1 and ShowScreen2: the name in the
+large face, carved entirely in colour 7 (the one ink the intro never
 fades), and around it the decorations in colour 4, which the intro shows
-in grey and then fades away."""
+in dark grey and then fades away.
+
+One ink cannot grow brighter, so the carving is in the characters: every
+stroke is solid where it faces the light (top and left) and ▓ where it
+turns away (bottom and right). In colour 4 the letters throw a drop shadow
+and a longer cast shadow on the ground, so in the flash the name stands
+out of the stone; when colour 4 goes, the chiselled letters remain.
+"""
 
 from canvas import *
 import font
 
-TOP = 3                                   # first row of the letters
-LEFT = 17
+TOP = 2                                   # first row of the letters
+LEFT = 6
+SPACING = 2
+
+BODY = font.Look([("█", GREY, BLACK), ("▓", GREY, BLACK), ("▒", GREY, BLACK)], [0], (0, 0, 1))
+SHADOWED = font.Look(BODY.ramp, BODY.levels, BODY.bevel, shadow=RED,
+                     cast=(("▒", RED), ("░", RED)))
 
 
-def body(cv):
-    """The letters: twice the logo face's height, carved in colour 7 only,
-    so the carving is all in the characters: faces lit from the upper left
-    are solid, right edges fall into ▓, lower edges wear into ▒ and ░."""
-    style = font.Style([GREY])
-    w = font.draw(cv, LEFT, TOP, "obelisk", font.BIG, style, tall=2)
-    solid = 0xDB
-    cells = {(c, r) for r in range(TOP, TOP + 10) for c in range(LEFT, LEFT + w)
-             if cv.char(c, r) == solid}
-    for c, r in cells:
-        below = (c, r + 1) in cells
-        right = (c + 1, r) in cells
-        if not below and r == TOP + 9:
-            cv.put(c, r, "▒" if c % 2 else "░", GREY)
-        elif not below:
-            cv.put(c, r, "▓", GREY)
-        elif not right:
-            cv.put(c, r, "▓", GREY)
-    # the plinth line the letters stand on, with a mason's mark at its centre
+def width():
+    return font.width_of("obelisk", font.GRAND, SPACING)
+
+
+def body(cv, look=BODY):
+    """The letters and the plinth line under them, colour 7 only."""
+    w = font.carve(cv, LEFT, TOP, "obelisk", font.GRAND, look, SPACING)
     mid = LEFT + w // 2
-    cv.hline(LEFT - 2, LEFT + w + 1, TOP + 10, "─", GREY)
-    cv.text(mid - 2, TOP + 10, "─═♦═─", GREY)
+    cv.hline(LEFT - 2, LEFT + w + 1, TOP + 12, "─", GREY)
+    cv.text(LEFT - 4, TOP + 12, "─═", GREY)
+    cv.text(LEFT + w + 2, TOP + 12, "═─", GREY)
+    cv.text(mid - 3, TOP + 12, "═╡♦╞═", GREY)
     return w
 
 
 def decorations(cv, w):
-    """Shadow, horizon and sparks, all in colour 4."""
-    # drop shadow: one cell right, half a row down, in the shading characters
-    for r in range(TOP, TOP + 11):
-        for c in range(LEFT, LEFT + w + 1):
-            if cv.char(c, r) == BLANK_CHAR and (cv.char(c - 1, r) in SOLID or cv.char(c - 1, r - 1) in SOLID):
-                cv.put(c, r, "░", RED)
-    for c in range(8, 74):
-        d = abs(c - 40)
-        cv.put(c, TOP + 11, "░" if d < 26 else "·", RED)
-    sparks = [(12, 2, "∙"), (70, 4, "·"), (9, 8, "·"), (72, 10, "∙"), (14, 12, "·"),
-              (66, 1, "∙"), (40, 1, "·"), (5, 5, "·"), (76, 7, "·")]
+    """Shadows (drawn with the body, see SHADOWED), the ground under the
+    plinth, the two small monuments at its ends and the night's sparks, all
+    in colour 4."""
+    right = LEFT + w + 1
+    # the ground: shading that thins out towards both ends
+    for c in range(3, 79):
+        d = min(c - 3, 78 - c)
+        ch = "▓" if d > 24 else "▒" if d > 12 else "░" if d > 4 else "·"
+        cv.put(c, TOP + 13, ch, RED)
+    # two small standing stones at the ends of the plinth
+    for cx in (LEFT - 4, right + 2):
+        cv.put(cx, TOP + 6, "▄", RED)
+        cv.vline(cx, TOP + 7, TOP + 11, "█", RED)
+        cv.put(cx + 1, TOP + 7, "▄", RED)
+        cv.vline(cx + 1, TOP + 8, TOP + 11, "▓", RED)
+    sparks = [(3, 1, "·"), (14, 1, "∙"), (31, 1, "·"), (58, 1, "∙"), (77, 1, "·"),
+              (69, 1, "·"), (45, 1, "·"), (2, 5, "∙"), (79, 4, "·"), (4, 10, "·"),
+              (79, 11, "∙"), (9, 18, "·"), (71, 18, "·"), (22, 21, "∙"), (58, 22, "·"),
+              (40, 23, "·"), (5, 23, "∙"), (76, 22, "∙")]
     for c, r, ch in sparks:
-        cv.put(c, r, ch, RED)
-    # small monuments standing at either end of the horizon
-    for cx in (11, 70):
-        cv.put(cx, TOP + 7, "▄", RED)
-        for r in range(TOP + 8, TOP + 12):
-            cv.put(cx, r, "█", RED)
-        cv.put(cx + 1, TOP + 11, "▓", RED)
-
-
-BLANK_CHAR = 32
-SOLID = {0xDB, 0xDF, 0xDC, 0xB2, 0xB1}
+        if cv.char(c, r) == 32:
+            cv.put(c, r, ch, RED)
