@@ -66,6 +66,10 @@ class Console {
   // keyboard buffer, writes "^C" and a line end and ends the program with
   // exit code 255.
   bool break_pending() const { return break_pending_; }
+  // An interrupt handler that writes through the console takes a pending
+  // break off while it writes and hands it back before it returns, so that
+  // the program is ended in its main flow, never from inside the handler.
+  void set_break_pending(bool pending) { break_pending_ = pending; }
 
  private:
   void CheckBreak();

@@ -5,15 +5,11 @@
 
 #include "platform/machine.h"
 #include "reader/plain_mode.h"
+#include "show/show_mode.h"
 #include "show/tick_handler.h"
 
 namespace obelisk::reader {
 namespace {
-
-// The default presentation comes here with the show mode.
-void RunShowMode(Machine& machine) {
-  machine.console().WriteLine("The show mode is not built yet; start with /b for the plain mode.");
-}
 
 bool WantsPlainMode(std::string_view command_line) {
   return command_line.find("/b") != std::string_view::npos ||
@@ -45,7 +41,7 @@ void MagazineMain(Machine& machine) {
     PlainModeState plain;
     PlainMode(machine, plain);
   } else {
-    RunShowMode(machine);
+    show::RunShowMode(machine, tick);
   }
 }
 
