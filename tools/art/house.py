@@ -88,54 +88,73 @@ def signature(cv, col, row, fg=DGREY):
 
 
 
-def monument(cv, cx, top, base, w_top, w_base, lit=(WHITE, GREY, DGREY),
-             shade=("▓", "▒", "░"), shade_fg=DGREY, carving="", carve_fg=DGREY,
-             carve_bg=GREY, tip=LCYAN, plinth=True):
-    """A tall obelisk. Its ridge runs between columns cx-1 and cx; the shaft
-    is w_top columns wide under the pyramidion and w_base at the foot (even
-    numbers; odd steps show as half columns). The lit face, left of the
-    ridge, darkens through `lit` from top to foot; the face in shadow is
-    shaded from the ridge outwards. `carving` is cut into the lit face
-    below the pyramidion, one character a row."""
-    pyr = max(1, w_top // 2)                  # rows of the pyramidion
-    for k in range(pyr):
-        r = top + k
-        half = k + 1                          # columns each side, at the lower half
+# The stone of the monuments, light to dark: the lit face runs down this
+# ramp from the pyramidion to the foot, the face in shadow down the second.
+LIT_FACE = [("█", WHITE, BLACK), ("▓", WHITE, GREY), ("█", GREY, BLACK), ("░", DGREY, GREY),
+            ("▒", DGREY, GREY), ("▓", DGREY, GREY)]
+SHADE_FACE = [("█", DGREY, BLACK), ("▓", DGREY, BLACK), ("▒", DGREY, BLACK), ("░", DGREY, BLACK)]
+# the same stone on black only, for the game's backdrop (no backgrounds there)
+LIT_FLAT = [("█", WHITE, BLACK), ("█", WHITE, BLACK), ("█", GREY, BLACK), ("▓", GREY, BLACK),
+            ("█", DGREY, BLACK), ("▓", DGREY, BLACK)]
+
+
+def monument(cv, cx, top, base, w_top, w_base, carving="", tip=LCYAN, plinth=True, flat=False):
+    """A standing obelisk. Its ridge runs between columns cx-1 and cx: the
+    face left of it is lit from above and darkens towards the foot, the face
+    right of it is in shadow. The shaft is w_top columns wide under the
+    pyramidion and grows by half a column each side in its lower third when
+    w_base is wider. `carving` is cut into the lit face below the
+    pyramidion, one character a row, dark on grey. A `flat` monument uses
+    no background colours."""
+    lit_face = LIT_FLAT if flat else LIT_FACE
+    half = max(1, w_top // 2)
+    for k in range(half):                          # the pyramidion
+        for j in range(k + 1):
+            ch = "▄" if j == k else "█"
+            cv.put(cx - 1 - j, top + k, ch, tip if k == 0 else WHITE)
+            cv.put(cx + j, top + k, ch, DGREY)
+    shaft = top + half
+    n = base - shaft + 1
+    for k in range(n):
+        r = shaft + k
+        f = k / max(1, n - 1)
         for j in range(half):
-            lower_only = j == half - 1 and k > 0 or k == 0
-            cv.put(cx - 1 - j, r, "▄" if j == half - 1 else "█", tip if j == 0 and k == 0 else lit[0])
-            cv.put(cx + j, r, "▄" if j == half - 1 else "█", shade_fg)
-        if k == 0:
-            cv.put(cx - 1, r, "▄", tip)
-            cv.put(cx, r, "▄", shade_fg)
-    shaft_top = top + pyr
-    rows = base - shaft_top + 1
-    for k in range(rows):
-        r = shaft_top + k
-        halves = w_top + (w_base - w_top) * k // max(1, rows - 1)   # width in half-columns... per side
-        side = halves / 2                                            # columns per side, maybe .5
-        full = int(side)
-        lit_fg = lit[min(len(lit) - 1, k * len(lit) // rows)]
-        for j in range(full):
-            cv.put(cx - 1 - j, r, "█", lit_fg)
-            cv.put(cx + j, r, shade[min(len(shade) - 1, j * len(shade) // max(1, full))], shade_fg)
-        if side > full:
-            cv.put(cx - 1 - full, r, "▐", lit_fg)
-            cv.put(cx + full, r, "▌", shade_fg)
+            step = int(f * 4.99) + (1 if j == half - 1 and half > 1 else 0)
+            ch, fg, bg = lit_face[min(len(lit_face) - 1, step)]
+            cv.put(cx - 1 - j, r, ch, fg, bg)
+            ch, fg, bg = SHADE_FACE[min(len(SHADE_FACE) - 1, j + (1 if f > 0.7 else 0))]
+            cv.put(cx + j, r, ch, fg, bg)
+        if w_base > w_top and f > 0.66:
+            cv.put(cx - 1 - half, r, "▐", lit_face[min(5, int(f * 4.99) + 1)][1])
+            cv.put(cx + half, r, "▌", DGREY)
         ci = k - 1
-        if 0 <= ci < len(carving) and carving[ci] != " ":
-            cv.put(cx - 1, r, carving[ci], carve_fg, {WHITE: GREY, GREY: GREY, DGREY: BLACK}.get(lit_fg, carve_bg) if carve_bg is None else carve_bg)
+        if 0 <= ci < len(carving) and carving[ci] != " " and not flat:
+            cv.put(cx - 1, r, carving[ci], DGREY, GREY)
     if plinth:
-        w = w_base // 2 + 2
-        cv.hline(cx - w, cx + w - 1, base + 1, "▀", GREY)
+        w = half + (2 if w_base > w_top else 1)
         for j in range(w):
-            cv.put(cx + j, base + 1, "▀", DGREY)
+            cv.put(cx - 1 - j, base + 1, "█" if j < w - 1 else "▐", GREY)
+            cv.put(cx + j, base + 1, "█" if j < w - 1 else "▌", DGREY)
 
 
-def ground(cv, row, c1=1, c2=80):
-    """Worn paving the monuments stand on: a lit edge, then stone fading into the dark."""
+def ground(cv, row, c1=1, c2=80, depth=3, lights=()):
+    """The plateau the monuments stand on: a lit edge on `row`, then stone
+    fading into the dark over `depth` more rows. Each (column, width) of
+    `lights` brightens the edge there, where a monument's light falls."""
     for c in range(c1, c2 + 1):
-        cv.put(c, row, "▄", GREY if (c * 7) % 13 < 9 else DGREY)
-        cv.put(c, row + 1, "▓▒▒░"[(c * 5) % 4], DGREY)
-        if row + 2 <= cv.height:
-            cv.put(c, row + 2, "░" if (c * 3) % 7 < 3 else " ", BLUE)
+        lit = any(abs(c - lc) <= w for lc, w in lights)
+        cv.put(c, row, "▄", WHITE if lit else GREY if (c * 7) % 11 < 8 else DGREY)
+        for k, ch in enumerate("▓▒░"[:depth]):
+            if row + 1 + k <= cv.height:
+                cv.put(c, row + 1 + k, ch, GREY if k == 0 and lit else DGREY)
+
+
+def sky(cv, r1, r2, c1=1, c2=80, seed=7):
+    """A few stars over the scene, only where the cells around are blank
+    (never between words), placed by a fixed rule so the build repeats."""
+    for r in range(r1, r2 + 1):
+        for c in range(c1, c2 + 1):
+            v = (c * 37 + r * 101 + seed * 13 + (c * r) % 7) % 97
+            clear = all(cv.char(k, r) == 32 for k in range(max(1, c - 2), min(cv.width, c + 2) + 1))
+            if clear and v < 4:
+                cv.put(c, r, "·" if v < 2 else "∙" if v == 2 else "*", DGREY if v < 3 else BLUE)

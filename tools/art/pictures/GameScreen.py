@@ -62,7 +62,7 @@ def draw():
     cv.text(60, 17, "away. four at once", DGREY)
     cv.text(60, 18, "count the most.", DGREY)
 
-    house.monument(cv, 8, 6, 21, 4, 6)
+    house.monument(cv, 8, 6, 21, 4, 6, flat=True)
     cv.text(3, 24, "a game found behind the stone", DGREY)
     house.signature(cv, 75, 24)
     return cv
