@@ -111,6 +111,12 @@ constexpr auto kMaxLag = std::chrono::milliseconds(250);
 // Behind by more than two frames, a frame is drawn at most this often.
 constexpr auto kLaggingFrameInterval = std::chrono::milliseconds(50);
 constexpr auto kFrameTime = std::chrono::microseconds(14'268);
+// A screen that has stood still this many frames (half a second) is idle:
+// virtual time may then run up to kIdleLead ahead of the wall clock, so the
+// host wakes a few times a second instead of at every retrace. Input, or
+// anything new on the screen, ties the clocks together again at once.
+constexpr int kQuietFrames = 35;
+constexpr auto kIdleLead = std::chrono::milliseconds(100);
 
 std::chrono::nanoseconds DurationOfTicks(std::uint64_t ticks) {
   return std::chrono::nanoseconds(static_cast<std::int64_t>(ticks * 1'000'000'000ull / kTimerInputHz));
@@ -126,39 +132,66 @@ TerminalHost::TerminalHost(TtySession& tty, ColourMode mode)
     : tty_(tty), builder_(mode), encoder_(mode), frame_(std::make_unique<Frame>()) {}
 
 void TerminalHost::OnRetrace(Machine& machine) {
+  NoteActivity(machine);
   Pace(machine);
   audio_.Follow(machine.kit());
   Draw(machine);
 }
 
+bool TerminalHost::Idle() const {
+  // Blinking needs its phase on time, and the speakers their audio.
+  return quiet_frames_ >= kQuietFrames && !picture_.blinks && !audio_.open() && !keys_.Deadline();
+}
+
+void TerminalHost::Anchor(Machine& machine, Clock::time_point now) {
+  anchored_ = true;
+  anchor_wall_ = now;
+  anchor_ticks_ = machine.Now();
+}
+
+void TerminalHost::NoteActivity(Machine& machine) {
+  const std::uint64_t generation = machine.vga().generation();
+  if (generation == quiet_generation_) {
+    quiet_frames_ = std::min(quiet_frames_ + 1, kQuietFrames);
+    return;
+  }
+  if (Idle()) Anchor(machine, Clock::now());
+  quiet_generation_ = generation;
+  quiet_frames_ = 0;
+}
+
 void TerminalHost::Pace(Machine& machine) {
   Clock::time_point now = Clock::now();
   auto due = [&] { return anchor_wall_ + DurationOfTicks(machine.Now() - anchor_ticks_); };
-  if (!anchored_ || now > due() + kMaxLag) {
-    anchored_ = true;
-    anchor_wall_ = now;
-    anchor_ticks_ = machine.Now();
-  }
+  if (!anchored_ || now > due() + kMaxLag) Anchor(machine, now);
   lagging_ = now > due() + 2 * kFrameTime;
+  const bool idle = Idle();
+  const std::chrono::nanoseconds lead = idle ? std::chrono::nanoseconds(kIdleLead) : std::chrono::nanoseconds(0);
   // One wait a round: until the wall clock is due, or input, or a signal,
-  // or the end of an Esc's wait for its sequence. A machine that is late
-  // still takes the input there is, with a wait of zero.
+  // or the end of an Esc's wait for its sequence. A machine that may stay
+  // ahead (or is late) still takes the input there is, with a wait of zero.
   for (;;) {
     TakeSignals(machine);
     now = Clock::now();
     const Clock::time_point target = due();
-    std::chrono::nanoseconds wait = std::max<std::chrono::nanoseconds>(target - now, std::chrono::nanoseconds(0));
+    const bool sleep = target - now > lead;
+    std::chrono::nanoseconds wait = sleep ? target - now : std::chrono::nanoseconds(0);
     if (const auto deadline = keys_.Deadline()) {
       const std::uint64_t now_ms = SteadyMs(now);
       wait = std::min<std::chrono::nanoseconds>(wait, std::chrono::milliseconds(*deadline - std::min(*deadline, now_ms)));
     }
     input_.clear();
     tty_.Wait(wait.count(), input_);
-    const std::uint64_t after_ms = SteadyMs(Clock::now());
-    keys_.Feed(input_, after_ms, events_);
-    keys_.Expire(after_ms, events_);
+    const Clock::time_point after = Clock::now();
+    keys_.Feed(input_, SteadyMs(after), events_);
+    keys_.Expire(SteadyMs(after), events_);
+    if (!events_.empty()) {
+      // A key ends the idle stretch; the magazine answers it from now.
+      if (idle) Anchor(machine, after);
+      quiet_frames_ = 0;
+    }
     Deliver(machine);
-    if (Clock::now() >= target) return;
+    if (!sleep || after >= due()) return;
   }
 }
 

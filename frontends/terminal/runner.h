@@ -86,6 +86,9 @@ class TerminalHost : public Host {
  private:
   using Clock = std::chrono::steady_clock;
 
+  void NoteActivity(Machine& machine);
+  bool Idle() const;
+  void Anchor(Machine& machine, Clock::time_point now);
   void Pace(Machine& machine);
   void TakeSignals(Machine& machine);
   void Deliver(Machine& machine);
@@ -105,6 +108,10 @@ class TerminalHost : public Host {
   // The machine runs behind the wall clock: frames are drawn at a lower
   // rate so that it can catch up.
   bool lagging_ = false;
+  // Frames since the display last changed (up to the count that makes the
+  // screen idle).
+  int quiet_frames_ = 0;
+  std::uint64_t quiet_generation_ = 0;
   Clock::time_point last_draw_;
 
   std::unique_ptr<Frame> frame_;

@@ -18,6 +18,14 @@ bool LooksSame(const TermCell& a, const TermCell& b) {
   return a == b;
 }
 
+// What a cell holds after the terminal scrolled new lines in: nothing a
+// picture ever shows, so the cell is drawn again.
+constexpr char32_t kUnknownGlyph = 0xFFFFFFFF;
+
+// Shifts of up to this many rows are looked for; further ones are rare and
+// leave little overlap to gain from.
+constexpr int kMaxScrollRows = 12;
+
 // The no-break space draws as a space; the space is one byte shorter.
 char32_t Written(char32_t glyph) { return IsBlank(glyph) ? U' ' : glyph; }
 
@@ -160,7 +168,95 @@ void ScreenEncoder::WriteCell(int row, int column, const TermCell& cell, std::st
   if (left_ + cursor_column_ >= terminal_columns_) pending_wrap_ = true;
 }
 
+bool ScreenEncoder::RowShownAs(const Picture& picture, int row, int shown_row) const {
+  for (int column = 0; column < kColumns; ++column) {
+    if (!LooksSame(shown_[static_cast<std::size_t>(shown_row * kColumns + column)], picture.at(row, column))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Rows that moved up or down as a block (an article scrolled by a line, a
+// picture scrolled by the start address) are moved by the terminal: a
+// scrolling region around them and line feeds at its bottom (or reverse
+// index at its top), which every VT100 descendant does, instead of
+// drawing every row again. The lines scrolled in are drawn as usual.
+void ScreenEncoder::ScrollMovedRows(const Picture& picture, std::string& out) {
+  std::array<bool, kRows> unchanged;
+  int changed = 0;
+  for (int row = 0; row < kRows; ++row) {
+    unchanged[static_cast<std::size_t>(row)] = RowShownAs(picture, row, row);
+    changed += unchanged[static_cast<std::size_t>(row)] ? 0 : 1;
+  }
+  if (changed < 2) return;
+
+  // The shift and run of rows (first..last, showing what rows first+shift
+  // .. last+shift showed) that spares the most rows from being drawn.
+  int best_gain = 1, best_shift = 0, best_first = 0, best_last = 0;
+  for (int shift = -kMaxScrollRows; shift <= kMaxScrollRows; ++shift) {
+    if (shift == 0) continue;
+    for (int row = std::max(0, -shift); row < std::min(kRows, kRows - shift);) {
+      if (!RowShownAs(picture, row, row + shift)) {
+        ++row;
+        continue;
+      }
+      const int first = row;
+      int spared = 0;
+      for (; row < std::min(kRows, kRows - shift) && RowShownAs(picture, row, row + shift); ++row) {
+        spared += unchanged[static_cast<std::size_t>(row)] ? 0 : 1;
+      }
+      const int last = row - 1;
+      // The lines scrolled in must be drawn; those that showed the right
+      // thing already are a loss.
+      const int in_first = shift > 0 ? last + 1 : first + shift;
+      int lost = 0;
+      for (int r = in_first; r < in_first + std::abs(shift); ++r) lost += unchanged[static_cast<std::size_t>(r)] ? 1 : 0;
+      if (spared - lost > best_gain) {
+        best_gain = spared - lost;
+        best_shift = shift;
+        best_first = first;
+        best_last = last;
+      }
+    }
+  }
+  if (best_shift == 0) return;
+
+  // The region spans the rows that move and the rows they come from.
+  const int top = best_shift > 0 ? best_first : best_first + best_shift;
+  const int bottom = best_shift > 0 ? best_last + best_shift : best_last;
+  const int lines = std::abs(best_shift);
+  // Lines scrolled in take the current background across the whole
+  // terminal; beside a centred picture that must stay the terminal's own.
+  if (terminal_columns_ > kColumns) {
+    out += "\x1b[0m";
+    sgr_known_ = false;
+  }
+  out += "\x1b[" + std::to_string(top_ + top + 1) + ";" + std::to_string(top_ + bottom + 1) + "r";
+  if (best_shift > 0) {
+    out += CursorPosition(top_ + bottom + 1, 1);
+    out.append(static_cast<std::size_t>(lines), '\n');
+  } else {
+    out += CursorPosition(top_ + top + 1, 1);
+    for (int i = 0; i < lines; ++i) out += "\x1bM";
+  }
+  // The margins back to the whole screen, which homes the cursor.
+  out += "\x1b[r";
+  cursor_known_ = false;
+  pending_wrap_ = false;
+
+  auto row_of = [this](int row) { return shown_.begin() + row * kColumns; };
+  if (best_shift > 0) {
+    std::copy(row_of(top + lines), row_of(bottom + 1), row_of(top));
+    std::fill(row_of(bottom + 1 - lines), row_of(bottom + 1), TermCell{kUnknownGlyph, 0, 0});
+  } else {
+    std::copy_backward(row_of(top), row_of(bottom + 1 - lines), row_of(bottom + 1));
+    std::fill(row_of(top), row_of(top + lines), TermCell{kUnknownGlyph, 0, 0});
+  }
+}
+
 void ScreenEncoder::Encode(const Picture& picture, std::string& out) {
+  if (shown_known_) ScrollMovedRows(picture, out);
   for (int row = 0; row < kRows; ++row) {
     for (int column = 0; column < kColumns; ++column) {
       const TermCell& want = picture.at(row, column);

@@ -37,6 +37,9 @@ class ScreenEncoder {
   void MoveTo(int row, int column, bool for_write, std::string& out);
   void WriteCell(int row, int column, const TermCell& cell, std::string& out);
   bool GapRewritable(int row, int from, int to) const;
+  // Row `row` of the picture looks like row `shown_row` of the terminal.
+  bool RowShownAs(const Picture& picture, int row, int shown_row) const;
+  void ScrollMovedRows(const Picture& picture, std::string& out);
 
   ColourMode mode_;
   int top_ = 0, left_ = 0, terminal_columns_ = kColumns;

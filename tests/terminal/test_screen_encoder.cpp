@@ -6,6 +6,7 @@
 #include <string>
 
 #include "frontends/terminal/screen_encoder.h"
+#include "tests/terminal/terminal_model.h"
 
 namespace obelisk::terminal {
 namespace {
@@ -181,6 +182,125 @@ TEST(ScreenEncoder, FullChangeOfArtStaysUnder20KB) {
   const std::string out = d.Next(art);
   EXPECT_LT(out.size(), 20u * 1024u);
   EXPECT_EQ(d.Next(art), "");
+}
+
+// Whatever happens to the picture, a terminal fed the encoder's bytes
+// shows it: cells changed here and there, blocks of rows scrolled up and
+// down, whole new pictures, the cursor moving, on an 80x25 terminal and
+// centred in a larger one.
+TEST(ScreenEncoder, TerminalFedTheBytesShowsEveryPicture) {
+  struct Geometry {
+    int columns, rows, top, left;
+  };
+  for (const Geometry g : {Geometry{80, 25, 0, 0}, Geometry{100, 30, 2, 10}}) {
+    SCOPED_TRACE(g.columns);
+    std::uint32_t seed = 99;
+    auto next = [&seed](std::uint32_t n) {
+      seed = seed * 1103515245u + 12345u;
+      return (seed >> 16) % n;
+    };
+    const char32_t glyphs[] = {U' ', U'\u2588', U'\u2591', U'\u2593', U'a', U'Z', U'\u2550', U'\u00A0'};
+    auto random_cell = [&] {
+      return TermCell{glyphs[next(8)], next(4) * 0x550000u, next(3) * 0x0055AAu};
+    };
+    Picture p;
+    for (TermCell& c : p.cells) c = random_cell();
+    ScreenEncoder encoder(ColourMode::kTrueColour);
+    encoder.SetPlacement(g.top, g.left, g.columns);
+    testing::TerminalModel terminal(g.columns, g.rows);
+    int scrolled = 0, moved_by_terminal = 0;
+    for (int step = 0; step < 300; ++step) {
+      switch (next(5)) {
+        case 0:
+          for (std::uint32_t n = next(40); n > 0; --n) p.cells[next(2000)] = random_cell();
+          break;
+        case 1: {
+          // Rows first..last move by `shift`; the rows left behind get new
+          // cells.
+          const int first = static_cast<int>(next(20)), last = first + 2 + static_cast<int>(next(static_cast<std::uint32_t>(23 - first)));
+          const int shift = static_cast<int>(next(3)) + 1;
+          const bool up = next(2) == 0;
+          Picture moved = p;
+          for (int row = first; row <= last; ++row) {
+            const int from = up ? row + shift : row - shift;
+            for (int column = 0; column < kColumns; ++column) {
+              moved.cells[static_cast<std::size_t>(row * kColumns + column)] =
+                  from >= first && from <= last ? p.at(from, column) : random_cell();
+            }
+          }
+          p = moved;
+          ++scrolled;
+          break;
+        }
+        case 2:
+          if (next(6) == 0) {
+            for (TermCell& c : p.cells) c = random_cell();
+          }
+          break;
+        case 3:
+          p.cursor_on_screen = true;
+          p.cursor_shown = next(3) != 0;
+          p.cursor_row = static_cast<int>(next(25));
+          p.cursor_column = static_cast<int>(next(80));
+          break;
+        default:
+          break;
+      }
+      std::string out;
+      encoder.Encode(p, out);
+      terminal.Feed(out);
+      if (out.find("\x1b[r") != std::string::npos) ++moved_by_terminal;
+      for (int row = 0; row < kRows; ++row) {
+        for (int column = 0; column < kColumns; ++column) {
+          const TermCell& want = p.at(row, column);
+          const auto& shown = terminal.at(g.top + row, g.left + column);
+          const bool blank = want.glyph == U' ' || want.glyph == U'\u00A0';
+          const bool same = blank ? shown.glyph == U' ' && shown.bg == want.bg
+                            : want.glyph == U'\u2588' ? shown.glyph == want.glyph && shown.fg == want.fg
+                                                        : shown.glyph == want.glyph && shown.fg == want.fg && shown.bg == want.bg;
+          ASSERT_TRUE(same) << "step " << step << " row " << row << " column " << column << ": want U+" << std::hex
+                            << static_cast<std::uint32_t>(want.glyph) << " " << want.fg << "/" << want.bg << ", shown U+"
+                            << static_cast<std::uint32_t>(shown.glyph) << " " << shown.fg << "/" << shown.bg;
+        }
+      }
+      // Beside the picture the terminal keeps its own background.
+      for (int row = 0; row < g.rows; ++row) {
+        for (int column = 0; column < g.columns; ++column) {
+          const bool inside = row >= g.top && row < g.top + kRows && column >= g.left && column < g.left + kColumns;
+          if (!inside) {
+            ASSERT_EQ(terminal.at(row, column).bg, testing::TerminalModel::kDefault) << row << "," << column;
+          }
+        }
+      }
+      ASSERT_EQ(terminal.cursor_visible(), p.cursor_shown);
+      if (p.cursor_shown) {
+        ASSERT_EQ(terminal.cursor_row(), g.top + p.cursor_row);
+        ASSERT_EQ(terminal.cursor_column(), g.left + p.cursor_column);
+      }
+      std::string again;
+      encoder.Encode(p, again);
+      ASSERT_EQ(again, "") << "step " << step;
+    }
+    EXPECT_GT(scrolled, 30);
+    EXPECT_GT(moved_by_terminal, 10);
+  }
+}
+
+// An article window of 17 rows scrolled by a line: the terminal moves the
+// rows, and only the new line is drawn.
+TEST(ScreenEncoder, ScrolledRowsAreMovedNotDrawn) {
+  Picture p = Blank();
+  for (int row = 7; row < 24; ++row) {
+    for (int column = 0; column < 70; ++column) Set(p, row, column, static_cast<char32_t>(U'a' + (row + column) % 26));
+  }
+  Drawn d(p);
+  Picture q = Blank();
+  for (int row = 7; row < 24; ++row) {
+    for (int column = 0; column < 70; ++column) Set(q, row, column, static_cast<char32_t>(U'a' + (row + 1 + column) % 26));
+  }
+  const std::string out = d.Next(q);
+  EXPECT_TRUE(out.starts_with("\x1b[8;24r\x1b[24H\n\x1b[r")) << out.substr(0, 20);
+  EXPECT_LT(out.size(), 120u);
 }
 
 TEST(PrintedPicture, RowsInColoursAndCursorBackWhereTheMagazineLeftIt) {
