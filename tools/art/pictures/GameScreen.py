@@ -5,64 +5,83 @@ the level, lines and score from column 27 of rows 9-11 after our labels
 24-31 of rows 16-19 in text mode, at 22-29 of rows 15-18 in the graphics
 mode. In the graphics mode the backdrop is typed cell by cell through the
 BIOS teletype: no background colours (they would not show) and no
-control characters (bell, backspace, line feed, carriage return)."""
+control characters (bell, backspace, line feed, carriage return: the
+glyphs •, ◘, ◙ and ♪)."""
 
 from canvas import *
+import font
 import house
 
 KIND = "raw"
 
+# the carved look on black only: the shading characters mix with black
+ICE_FLAT = font.Look([("█", WHITE, BLACK), ("█", LCYAN, BLACK), ("▓", LCYAN, BLACK), ("█", CYAN, BLACK),
+                      ("▓", CYAN, BLACK), ("▒", CYAN, BLACK), ("▓", BLUE, BLACK)],
+                     [0, 0, 1, 1, 1, 2, 3, 3, 3, 4], (0, 0, 1), shadow=DGREY)
+
+
+def well(cv):
+    # stone sides lit from the left, an open mouth at the top, a heavy floor
+    for r in range(5, 21):
+        cv.put(34, r, "█", WHITE if r < 9 else GREY)
+        cv.put(55, r, "█", DGREY)
+        cv.put(56, r, "▓" if r < 14 else "▒", DGREY)
+    cv.put(34, 4, "▄", WHITE)
+    cv.put(55, 4, "▄", DGREY)
+    cv.put(56, 4, "▄", DGREY)
+    cv.hline(34, 44, 21, "█", GREY)
+    cv.hline(45, 56, 21, "█", DGREY)
+    cv.put(33, 21, "▐", GREY)
+    cv.put(57, 21, "▌", DGREY)
+    cv.hline(33, 57, 22, "▀", DGREY)
+    for c in range(58, 66):                          # its shadow on the floor
+        cv.put(c, 22, "▀" if c < 62 else "·", BLUE)
+    cv.clear(35, 5, 54, 20)
+
+
+def tally(cv):
+    # a plate open towards the well, where the numbers may run on
+    cv.put(19, 7, "┌", LCYAN)
+    cv.hline(20, 32, 7, "─", CYAN)
+    cv.text(21, 7, " tally ", LCYAN)
+    cv.vline(19, 8, 11, "│", BLUE)
+    cv.put(19, 12, "└", BLUE)
+    cv.hline(20, 32, 12, "─", BLUE)
+    for r, label in ((9, "lvl"), (10, "lns"), (11, "pts")):
+        cv.text(22, r, label, GREY)
+        cv.put(25, r, ":", CYAN)
+    cv.clear(27, 9, 33, 11)
+    cv.text(21, 15, "next stone:", LCYAN)
+    cv.clear(22, 16, 31, 19)
+    cv.hline(21, 31, 20, "▀", BLUE)
+    cv.put(20, 20, "▀", CYAN)
+
+
+def legend(cv):
+    cv.text(60, 7, "carving", LCYAN)
+    cv.hline(60, 78, 8, "─", BLUE)
+    keys = [("← →", "shift"), ("↑ spc", "turn"), ("enter", "drop"),
+            ("↓", "lower"), ("esc", "give up")]
+    for k, (key, what) in enumerate(keys):
+        cv.text(60, 9 + k, key, WHITE)
+        cv.text(67, 9 + k, what, GREY)
+    cv.hline(60, 78, 15, "─", BLUE)
+    for k, line in enumerate(["fill a row of the", "well and it breaks",
+                              "away. four at once", "count the most."]):
+        cv.text(60, 16 + k, line, GREY)
+
 
 def draw():
     cv = Canvas()
-    # the well: stone sides, a heavy floor
-    for r in range(4, 21):
-        cv.put(34, r, "▐" if r > 4 else "▄", GREY)
-        cv.put(55, r, "▌" if r > 4 else "▄", DGREY)
-        cv.put(33, r, "░", DGREY)
-        cv.put(56, r, "▒", DGREY)
-    cv.hline(33, 56, 21, "▀", GREY)
-    cv.hline(34, 55, 21, "▀", GREY)
-    cv.put(56, 21, "▀", DGREY)
-    cv.clear(35, 4, 54, 20)
-    cv.hline(33, 56, 22, "░", DGREY)
-
-    # title
-    house.small(cv, 34, 1, "stones", (WHITE, LCYAN, CYAN))
-
-    # the score plate
-    cv.text(20, 7, "┌", CYAN)
-    cv.hline(21, 32, 7, "─", BLUE)
-    cv.text(22, 7, "tally", CYAN)
-    cv.text(22, 9, "lvl", GREY)
-    cv.text(22, 10, "lns", GREY)
-    cv.text(22, 11, "pts", GREY)
-    for r in (9, 10, 11):
-        cv.put(25, r, ":", DGREY)
-    cv.text(20, 12, "└", BLUE)
-    cv.hline(21, 32, 12, "─", BLUE)
-    cv.vline(20, 8, 11, "│", BLUE)
-    cv.clear(27, 9, 33, 11)
-
-    # the next piece
-    cv.text(21, 15, "next stone:", CYAN)
-    cv.clear(22, 16, 31, 19)
-    cv.hline(21, 32, 20, "▀", BLUE)
-
-    # the key legend
-    keys = [("← →", "shift"), ("↑ spc", "turn"), ("↓", "lower"),
-            ("enter", "drop"), ("esc", "give up")]
-    cv.text(60, 7, "carving", CYAN)
-    cv.hline(60, 77, 8, "─", BLUE)
-    for k, (key, what) in enumerate(keys):
-        cv.text(60, 9 + k, key, LCYAN)
-        cv.text(67, 9 + k, what, GREY)
-    cv.text(60, 15, "fill a row of the", DGREY)
-    cv.text(60, 16, "well and it breaks", DGREY)
-    cv.text(60, 17, "away. four at once", DGREY)
-    cv.text(60, 18, "count the most.", DGREY)
-
+    # the name, carved over the well's mouth: its top row runs off the screen
+    w = font.width_of("stones", font.LOGO)
+    font.carve(cv, 45 - w // 2, 0, "stones", font.LOGO, ICE_FLAT)
+    well(cv)
+    tally(cv)
+    legend(cv)
     house.monument(cv, 8, 6, 21, 4, 6, flat=True)
+    house.monument(cv, 14, 15, 21, 2, 2, flat=True)
+    cv.hline(1, 19, 23, "▀", DGREY)
     cv.text(3, 24, "a game found behind the stone", DGREY)
     house.signature(cv, 75, 24)
     return cv

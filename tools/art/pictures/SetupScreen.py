@@ -5,50 +5,74 @@ blue and fades between pages; this picture uses neither colour, so only
 the list fades."""
 
 from canvas import *
+import font
 import house
 
 KIND = "screen"
 
 
-def draw():
-    cv = Canvas()
-    house.small(cv, 4, 2, "sound", (WHITE, LCYAN, CYAN))
-    cv.text(4, 5, "obelisk · issue one", DGREY)
-    house.logo(cv, 32, 1, "setup", house.ICE)
-    house.monument(cv, 75, 1, 5, 2, 2, plinth=False)
-    house.rule(cv, 1, 80, 7, BLUE, "▀", "", None)
+def heading(cv):
+    w = house.logo(cv, 3, 1, "setup", house.ICE)
+    pc1 = 3 + w + 3
+    cv.put(pc1, 1, "▄", CYAN)
+    cv.hline(pc1 + 1, 79, 1, "▄", BLUE)
+    cv.vline(pc1, 2, 5, "█", CYAN)
+    cv.vline(pc1 + 1, 2, 5, "▌", BLUE)
+    cv.put(pc1, 2, "█", LCYAN)
+    cv.text(pc1 + 3, 2, "sound", WHITE)
+    cv.text(79 - 8, 2, "issue one", CYAN)
+    cv.text(pc1 + 3, 3, "the music needs a sound card.", GREY)
+    cv.text(pc1 + 3, 4, "asked once, kept in", GREY)
+    cv.text(pc1 + 3 + 20, 4, "SOUND.CFG", WHITE)
+    cv.text(pc1 + 3, 5, "delete it to be asked again.", GREY)
+    for c in range(pc1, 80):
+        d = c - pc1
+        cv.put(c, 6, "▀", LCYAN if d < 3 else CYAN if d < 12 else BLUE if d < 30 else DGREY)
 
-    # the page plate: "page [n] of five"
-    box(cv, 6, 8, 12, 10, "double", CYAN)
+
+def pages(cv):
+    # the page plate: its digit cell stays blank for the setup
+    gradient_box(cv, 6, 8, 12, 10, [LCYAN, CYAN, BLUE, DGREY], "double")
     cv.clear(7, 9, 11, 9)
-    cv.text(3, 9, "pg", DGREY)
-    cv.text(14, 9, "of 5", DGREY)
-    steps = [("1", "card"), ("2", "port"), ("3", "irq"), ("4", "dma"), ("5", "rate")]
+    cv.text(3, 9, "pg", GREY)
+    cv.text(14, 9, "of 5", GREY)
     col = 22
-    for n, what in steps:
+    for n, what in (("1", "card"), ("2", "port"), ("3", "irq"), ("4", "dma"), ("5", "rate")):
         cv.text(col, 9, n, LCYAN)
         cv.text(col + 2, 9, what, GREY)
-        col += len(what) + 5
+        if n != "5":
+            cv.text(col + 3 + len(what), 9, "·", BLUE)
+        col += len(what) + 6
     cv.text(22, 10, "a card of none skips pages 2 to 5", DGREY)
-    cv.text(3, 12, "this runs once: your choice is kept in SOUND.CFG.", GREY)
-    cv.text(3, 13, "delete that file to be asked again.", DGREY)
 
-    # the list frame
-    gradient_box(cv, 25, 14, 52, 23, [LCYAN, CYAN, BLUE, BLUE, DGREY], "single")
-    cv.clear(26, 15, 51, 22)
-    cv.text(28, 14, " choose ", LCYAN)
-    for r, ch in ((16, "░"), (17, "▒"), (18, "▓"), (19, "▓"), (20, "▒"), (21, "░")):
-        cv.text(19, r, ch * 4, BLUE)
-        cv.text(55, r, ch * 4, BLUE)
-    cv.text(58, 16, "↑↓", LCYAN)
-    cv.text(61, 16, "move", GREY)
-    cv.text(58, 18, "enter", LCYAN)
-    cv.text(64, 18, "or", DGREY)
-    cv.text(67, 18, "F1", LCYAN)
-    cv.text(58, 19, "takes it", GREY)
-    house.monument(cv, 8, 15, 22, 4, 4, carving="♪≡♫·")
-    house.ground(cv, 24, 1, 80)
-    cv.fill(1, 24, 80, 25, " ", GREY, BLACK)
-    cv.hline(1, 80, 24, "▀", DGREY)
-    cv.centre(25, "obelisk issue one · the music needs a card; none plays silently", DGREY)
+
+def list_frame(cv):
+    gradient_box(cv, 25, 13, 52, 23, [LCYAN, CYAN, BLUE, BLUE, DGREY], "single")
+    cv.text(28, 13, " choose ", LCYAN)
+    cv.clear(26, 14, 51, 22)
+    for r in range(15, 23):                         # fluting down both sides
+        cv.put(23, r, "▒" if r % 2 else "░", BLUE)
+        cv.put(54, r, "▒" if r % 2 else "░", BLUE)
+    cv.text(58, 15, "↑↓", LCYAN)
+    cv.text(61, 15, "move", GREY)
+    cv.text(58, 17, "enter", LCYAN)
+    cv.text(64, 17, "or", DGREY)
+    cv.text(67, 17, "F1", LCYAN)
+    cv.text(58, 18, "takes it", GREY)
+    cv.text(58, 21, "none plays", GREY)
+    cv.text(58, 22, "silently", GREY)
+
+
+def draw():
+    cv = Canvas()
+    heading(cv)
+    pages(cv)
+    list_frame(cv)
+    house.monument(cv, 11, 12, 21, 4, 6, carving="♪≡♫·≡")
+    house.monument(cv, 73, 19, 21, 2, 2)
+    house.ground(cv, 23, depth=1)
+    cv.fill(25, 23, 52, 24, " ", GREY, BLACK)
+    gradient_box(cv, 25, 13, 52, 23, [LCYAN, CYAN, BLUE, BLUE, DGREY], "single")
+    cv.text(28, 13, " choose ", LCYAN)
+    cv.centre(25, "obelisk issue one · sound setup", DGREY)
     return cv

@@ -4,6 +4,7 @@ columns 28-34, and the cursor cell after it stay blank). The word itself
 appears nowhere."""
 
 from canvas import *
+import font
 import house
 
 KIND = "screen"
@@ -11,26 +12,33 @@ KIND = "screen"
 
 def draw():
     cv = Canvas()
-    # the door: a heavy stone slab framed by two monuments
-    house.monument(cv, 12, 2, 22, 4, 6, carving="○≡▲·♦≡·▼≡○·")
-    house.monument(cv, 70, 2, 22, 4, 6, carving="·≡○▼·≡♦·▲≡○")
-    for r in range(5, 22):
-        for c in range(20, 62):
-            edge = min(c - 20, 61 - c, r - 5, 21 - r)
-            ch = "▓" if edge == 0 else "▒" if edge == 1 else "░" if edge < 4 else " "
-            if ch != " ":
-                cv.put(c, r, ch, DGREY)
+    # the door: a heavy stone slab between two monuments, its edge worn
+    # from ▓ to ░, lit a little from the upper left
+    house.monument(cv, 9, 2, 22, 4, 6, carving="○≡▲·♦≡·▼≡○·")
+    house.monument(cv, 73, 2, 22, 4, 6, carving="·≡○▼·≡♦·▲≡○")
+    c1, r1, c2, r2 = 17, 3, 64, 21
+    for r in range(r1, r2 + 1):
+        for c in range(c1, c2 + 1):
+            edge = min(c - c1, c2 - c, (r - r1) * 2, (r2 - r) * 2)
+            lit = (c - c1) + (r - r1) * 2 < (c2 - c) + (r2 - r) * 2
+            if edge < 4:
+                cv.put(c, r, "▓▒░░"[edge], GREY if lit and edge < 2 else DGREY)
     house.ground(cv, 23)
-    house.small(cv, 28, 8, "speak", (WHITE, GREY, DGREY))
-    cv.centre(12, "seven letters open the stone", GREY, left=20, right=61)
-    cv.centre(13, "a wrong word closes it again", DGREY, left=20, right=61)
-    cv.text(25, 16, "►", LCYAN)
+    w = font.width_of("speak", font.LOGO)
+    house.logo(cv, 41 - (w + 1) // 2, 5, "speak", house.STONE)
+    for c, r, ch in ((20, 5, "○"), (61, 5, "○"), (20, 19, "≡"), (61, 19, "≡")):
+        cv.put(c, r, ch, DGREY)
+    cv.centre(12, "seven letters open the stone", WHITE, left=c1, right=c2)
+    cv.centre(13, "a wrong word closes it again", GREY, left=c1, right=c2)
+    # the slot the word is spoken into
+    cv.text(23, 16, "░▒►", CYAN)
     cv.fill(26, 15, 37, 17, " ", GREY, BLACK)
     cv.hline(26, 37, 15, "▄", DGREY)
-    cv.hline(26, 37, 17, "▀", DGREY)
+    cv.hline(26, 37, 17, "▀", GREY)
     cv.put(26, 16, "▐", DGREY)
-    cv.put(37, 16, "▌", DGREY)
+    cv.put(37, 16, "▌", GREY)
     cv.clear(27, 16, 36, 16)
-    cv.text(40, 16, "enter", CYAN)
-    cv.text(46, 16, "to speak", DGREY)
+    cv.text(40, 16, "enter", LCYAN)
+    cv.text(46, 16, "to speak", GREY)
+    cv.centre(19, "·  ○  ≡  ▲  ·  ♦  ·  ▼  ≡  ○  ·", DGREY, left=c1, right=c2)
     return cv

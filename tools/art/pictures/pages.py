@@ -45,11 +45,13 @@ def verdict_score(art):
     return None
 
 
-def banner(cv, art):
+def banner(cv, art, word=None, look=None):
     """Rows 1-6: the carved section word (its shadow falls into row 6),
     beside it a panel with the title, the entry's number or the review's
-    mark, and the description, over a rule lit from the word's side."""
-    word, look, (light, mid), left = SECTIONS[art.tag]
+    mark, and the description, over a rule lit from the word's side. A
+    page may carve another word, in another look."""
+    section_word, section_look, (light, mid), left = SECTIONS[art.tag]
+    word, look = word or section_word, look or section_look
     w = font.width_of(word, font.LOGO)
     if left:
         wc, pc1, pc2 = 3, 3 + w + 3, 79
@@ -124,32 +126,18 @@ def make(art, lines):
 
 # -- the two tall pages (80×43 pictures): editorial and staff ----------------
 
-def pillar(cv, col, top, bottom, carving):
-    """A carved column in a margin: capital, shaft with the carving cut into
-    its lit face, base."""
-    cv.text(col - 1, top, "▄▄▄▄", GREY)
-    cv.put(col + 2, top, "▄", DGREY)
-    for r in range(top + 1, bottom):
-        cv.put(col - 1, r, "▐", GREY)
-        cv.put(col, r, "█", WHITE if r < top + 6 else GREY)
-        cv.put(col + 1, r, "▓", DGREY)
-        k = r - top - 2
-        if 0 <= k < len(carving) * 3 and k % 3 == 0:
-            cv.put(col, r, carving[k // 3], DGREY, GREY)
-    cv.text(col - 1, bottom, "▀▀▀▀", GREY)
-    cv.put(col + 2, bottom, "▀", DGREY)
-
-
 def make_tall(art, header, carvings=("○≡▲·♦≡·▼≡○·", "·≡○▼·≡♦·▲≡○")):
-    """A tall page: six lines of header art, up to 35 lines of text framed
-    by two carved columns, two lines of footer; 43 lines in all."""
+    """A tall page: six lines of header art, up to 35 lines of text between
+    two monuments standing the full height of the text in the margins, two
+    lines of footer; 43 lines in all."""
     lines = 43
     cv = Canvas(80, lines)
     room = lines - 8
     page.check_body(art.name, art.body, room)
     header(cv, art)
-    pillar(cv, 2, 7, lines - 2, carvings[0])
-    pillar(cv, 78, 7, lines - 2, carvings[1])
+    for cx, carving in ((3, carvings[0]), (79, carvings[1])):
+        spaced = "".join(ch + "  " for ch in carving)
+        house.monument(cv, cx, 7, lines - 3, 4, 4, carving=spaced, plinth=True)
     page.fill_body(cv, 7, art.body, room, SECTIONS[art.tag][2], ornament)
     footer(cv, art, lines - 1)
     return cv
