@@ -11,7 +11,8 @@ class Host {
  public:
   virtual ~Host() = default;
 
-  // At the start of every vertical retrace (70.086 times a virtual second).
+  // At the end of every vertical retrace (70.086 times a virtual second),
+  // when the display registers hold what the next frame shows.
   // A front end takes a Frame here when it wants one, and a front end that
   // follows the wall clock sleeps here until the wall clock has caught up
   // with Machine::Now(), collecting host keys meanwhile.

@@ -97,16 +97,20 @@ void Machine::Cancel(EventQueue::Id id) { events_.Cancel(id); }
 
 std::uint64_t Machine::FrameNumber() const { return DisplayTiming::FrameAt(now_); }
 
-// The display reaches its vertical retrace once a frame; the host takes its
-// frame there and a wall-clock front end paces the machine.
+// The display passes its vertical retrace once a frame; the host takes its
+// frame as the retrace ends and a wall-clock front end paces the machine
+// there. The CRTC takes the start address when the retrace begins and the
+// preset row scan when the next frame begins, and a smooth scroll writes the
+// one before the retrace and the other during it: only at the end of the
+// retrace do the registers show what the next frame shows.
 void Machine::ScheduleRetrace(std::uint64_t frame) {
   // After a handler that ran for frames, the host is called once for the
   // next retrace still ahead, not once for every one that went by.
-  if (DisplayTiming::RetraceStart(frame) < now_) {
+  if (DisplayTiming::RetraceEnd(frame) < now_) {
     frame = DisplayTiming::FrameAt(now_);
-    if (DisplayTiming::RetraceStart(frame) < now_) ++frame;
+    if (DisplayTiming::RetraceEnd(frame) < now_) ++frame;
   }
-  Schedule(DisplayTiming::RetraceStart(frame), [this, frame] {
+  Schedule(DisplayTiming::RetraceEnd(frame), [this, frame] {
     ScheduleRetrace(frame + 1);
     if (host_) host_->OnRetrace(*this);
   });

@@ -233,9 +233,9 @@ TEST(DosClock, DateAndTimeCalls) {
 
 TEST(DosMultiplex, TimeSliceReleaseSleepsToTheNextEvent) {
   Machine m(TestConfig());
-  const Ticks first_retrace = DisplayTiming::RetraceStart(0);
+  const Ticks first_event = DisplayTiming::RetraceEnd(0);  // the host's frame hand-over
   EXPECT_EQ(m.dos().ReleaseTimeSlice(), 0);
-  EXPECT_EQ(m.Now(), first_retrace);
+  EXPECT_EQ(m.Now(), first_event);
 }
 
 TEST(Cmos, RegistersReadAsBcdFromTheVirtualClock) {
