@@ -11,8 +11,6 @@ in the top row, so the x-height letters start a row down and the word has
 air above it. Strokes are two pixels thick, corners cut to half blocks.
 `GRAND` is the same hand at twice the size (10 rows, strokes three columns
 wide) for the title and the two earlier logos; it is written as cells.
-`SMALL` is a thin face for labels: 6 pixels (3 rows), strokes one pixel
-thick.
 
 `carve` turns the pixels into shaded cells: a ramp of characters and
 colours from light to dark, stepped down the letter by pixel row, darker
@@ -588,52 +586,6 @@ GRAND = _glyphs(_from_cells({
 ....""",
 }), 20)
 
-SMALL = _glyphs({
-    "a": "###.\n...#\n.###\n#..#\n#..#\n.###",
-    "b": "#...\n###.\n#..#\n#..#\n#..#\n###.",
-    "c": ".###\n#...\n#...\n#...\n#...\n.###",
-    "d": "...#\n.###\n#..#\n#..#\n#..#\n.###",
-    "e": ".##.\n#..#\n####\n#...\n#...\n.###",
-    "f": ".##\n#..\n###\n#..\n#..\n#..",
-    "g": ".###\n#...\n#.##\n#..#\n#..#\n.###",
-    "h": "#...\n###.\n#..#\n#..#\n#..#\n#..#",
-    "i": "#\n.\n#\n#\n#\n#",
-    "j": "..#\n...\n..#\n..#\n..#\n##.",
-    "k": "#..#\n#.#.\n##..\n#.#.\n#..#\n#..#",
-    "l": "#.\n#.\n#.\n#.\n#.\n.#",
-    "m": "####.\n#.#.#\n#.#.#\n#.#.#\n#.#.#\n#.#.#",
-    "n": "###.\n#..#\n#..#\n#..#\n#..#\n#..#",
-    "o": ".##.\n#..#\n#..#\n#..#\n#..#\n.##.",
-    "p": "###.\n#..#\n#..#\n###.\n#...\n#...",
-    "q": ".###\n#..#\n#..#\n.###\n...#\n...#",
-    "r": "###\n#..\n#..\n#..\n#..\n#..",
-    "s": ".###\n#...\n.##.\n...#\n...#\n###.",
-    "t": "#..\n###\n#..\n#..\n#..\n.##",
-    "u": "#..#\n#..#\n#..#\n#..#\n#..#\n.###",
-    "v": "#..#\n#..#\n#..#\n#..#\n.#.#\n..#.",
-    "w": "#...#\n#...#\n#.#.#\n#.#.#\n#.#.#\n.#.#.",
-    "x": "#..#\n#..#\n.##.\n.##.\n#..#\n#..#",
-    "y": "#..#\n#..#\n#..#\n.###\n...#\n###.",
-    "z": "####\n...#\n..#.\n.#..\n#...\n####",
-    "0": ".##.\n#..#\n#.##\n##.#\n#..#\n.##.",
-    "1": ".#\n##\n.#\n.#\n.#\n.#",
-    "2": "###.\n...#\n..#.\n.#..\n#...\n####",
-    "3": "###.\n...#\n.##.\n...#\n...#\n###.",
-    "4": "#..#\n#..#\n####\n...#\n...#\n...#",
-    "5": "####\n#...\n###.\n...#\n...#\n###.",
-    "6": ".##.\n#...\n###.\n#..#\n#..#\n.##.",
-    "7": "####\n...#\n..#.\n.#..\n.#..\n.#..",
-    "8": ".##.\n#..#\n.##.\n#..#\n#..#\n.##.",
-    "9": ".##.\n#..#\n#..#\n.###\n...#\n.##.",
-    " ": "..\n..\n..\n..\n..\n..",
-    ".": ".\n.\n.\n.\n.\n#",
-    "-": "...\n...\n###\n...\n...\n...",
-    "'": "#\n#\n.\n.\n.\n.",
-    "!": "#\n#\n#\n#\n.\n#",
-}, 6)
-
-
-
 def bitmap(text, font, spacing=1, tall=1):
     """The pixel rows of `text` set in `font`, `spacing` empty pixels between
     glyphs, each pixel row repeated `tall` times."""
@@ -750,38 +702,4 @@ def carve(cv, col, row, text, font, look, spacing=1, tall=1):
                 st, sb = shade(x, y0), shade(x, y1)
                 if st or sb:
                     cv.put(c, rr, "█" if st and sb else "▀" if st else "▄", look.shadow, BLACK)
-    return w
-
-
-# -- plain two-tone letters (the small label face) -----------------------------
-
-class Style:
-    """Colours of plain letters: the foreground for each text row, top first
-    (the last repeats)."""
-
-    def __init__(self, colours, bg=BLACK):
-        self.colours = colours
-        self.bg = bg
-
-    def colour(self, row):
-        return self.colours[min(row, len(self.colours) - 1)]
-
-
-def draw(cv, col, row, text, font=SMALL, style=None, spacing=1):
-    """Set `text` in plain half blocks with its top-left cell at (col, row).
-    Returns the width in cells."""
-    style = style or Style([15])
-    px = bitmap(text, font, spacing)
-    h, w = (len(px) + 1) // 2, len(px[0])
-
-    def on(x, y):
-        return 0 <= y < len(px) and 0 <= x < w and px[y][x] == "#"
-
-    for r in range(h):
-        fg = style.colour(r)
-        for x in range(w):
-            top, bot = on(x, 2 * r), on(x, 2 * r + 1)
-            ch = "█" if top and bot else "▀" if top else "▄" if bot else None
-            if ch:
-                cv.put(col + x, row + r, ch, fg, style.bg)
     return w

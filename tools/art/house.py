@@ -2,11 +2,14 @@
 picture shares, so the whole magazine reads as one hand.
 
 Colour scheme: stone greys (8, 7, 15) for the masonry, cyan (3, 11) for
-light and lettering, blue (1, 9) for depth. Texts stand on black.
+light and lettering, blue (1, 9) for depth and the night. Texts stand on
+black: white for what matters, light grey to read, cyan for keys and
+marks, dark grey only for asides. Every scene is lit from the upper left:
+logos, monuments and frames are brightest there and fall into shadow to
+the lower right.
 """
 
-from canvas import (BLACK, BLUE, CYAN, GREY, DGREY, LBLUE, LCYAN, WHITE,
-                    box, Canvas)
+from canvas import BLACK, BLUE, CYAN, GREY, DGREY, LBLUE, LCYAN, WHITE
 import font
 
 # Ramps for carved letters, light to dark: (character, foreground, background).
@@ -32,29 +35,6 @@ def logo(cv, col, row, text, look=ICE, face=font.LOGO, spacing=1):
     return font.carve(cv, col, row, text, face, look, spacing)
 
 
-def small(cv, col, row, text, colours=(WHITE, GREY, DGREY), spacing=1):
-    return font.draw(cv, col, row, text, font.SMALL, font.Style(list(colours)), spacing)
-
-
-def obelisk(cv, col, row, height, lit=WHITE, mid=GREY, dark=DGREY, tip=LCYAN):
-    """A standing obelisk, `height` rows from the tip to the plinth, three
-    cells wide: the left face in light, the right face in shadow."""
-    cv.put(col + 1, row, "▄", tip)
-    cv.put(col + 1, row + 1, "█", lit)
-    cv.put(col + 2, row + 1, "▄", dark)
-    cv.put(col, row + 1, "▐", mid)
-    for r in range(row + 2, row + height - 1):
-        cv.put(col, r, "▐", mid)
-        cv.put(col + 1, r, "█", lit if r < row + height // 2 else mid)
-        cv.put(col + 2, r, "▓" if r < row + height - 3 else "▒", dark)
-    base = row + height - 1
-    cv.text(col - 1, base, "▄█▓▄", mid)
-    cv.put(col + 1, base, "█", mid)
-    cv.put(col + 2, base, "▓", dark)
-    cv.put(col - 1, base, "▄", dark)
-    cv.put(col + 3, base, "▄", dark)
-
-
 def rule(cv, c1, c2, row, fg=DGREY, ch="─", ends="░▒▓", end_fg=None):
     """A rule that swells out of the shading characters at both ends."""
     cv.hline(c1, c2, row, ch, fg)
@@ -62,24 +42,6 @@ def rule(cv, c1, c2, row, fg=DGREY, ch="─", ends="░▒▓", end_fg=None):
     for k, e in enumerate(ends):
         cv.put(c1 + k, row, e, end_fg)
         cv.put(c2 - k, row, e, end_fg)
-
-
-def dots(cv, c1, c2, row, fg=DGREY, pattern="·  "):
-    for c in range(c1, c2 + 1):
-        ch = pattern[(c - c1) % len(pattern)]
-        if ch != " ":
-            cv.put(c, row, ch, fg)
-
-
-def ramp(cv, c1, c2, row, chars="░▒▓█", colours=None, reverse=False):
-    """Shading stepped evenly across c1..c2."""
-    n = c2 - c1 + 1
-    for k in range(n):
-        idx = k * len(chars) // n
-        if reverse:
-            idx = len(chars) - 1 - idx
-        fg = colours[idx] if colours else None
-        cv.put(c1 + k, row, chars[idx], fg)
 
 
 def signature(cv, col, row, fg=DGREY):
@@ -137,16 +99,14 @@ def monument(cv, cx, top, base, w_top, w_base, carving="", tip=LCYAN, plinth=Tru
             cv.put(cx + j, base + 1, "█" if j < w - 1 else "▌", DGREY)
 
 
-def ground(cv, row, c1=1, c2=80, depth=3, lights=()):
-    """The plateau the monuments stand on: a lit edge on `row`, then stone
-    fading into the dark over `depth` more rows. Each (column, width) of
-    `lights` brightens the edge there, where a monument's light falls."""
+def ground(cv, row, c1=1, c2=80, depth=3):
+    """The plateau the monuments stand on: a worn, lit edge on `row`, then
+    stone fading into the dark over `depth` more rows."""
     for c in range(c1, c2 + 1):
-        lit = any(abs(c - lc) <= w for lc, w in lights)
-        cv.put(c, row, "▄", WHITE if lit else GREY if (c * 7) % 11 < 8 else DGREY)
+        cv.put(c, row, "▄", GREY if (c * 7) % 11 < 8 else DGREY)
         for k, ch in enumerate("▓▒░"[:depth]):
             if row + 1 + k <= cv.height:
-                cv.put(c, row + 1 + k, ch, GREY if k == 0 and lit else DGREY)
+                cv.put(c, row + 1 + k, ch, DGREY)
 
 
 def sky(cv, r1, r2, c1=1, c2=80, seed=7):

@@ -30,11 +30,13 @@ def draw():
     cv.put(63, 1, "►", LCYAN)
     cv.put(63, 2, "►", CYAN)
     cv.clear(64, 1, 80, 2)
-    cv.hline(63, 80, 3, "▀", DGREY)
-    cv.text(65, 4, "the ascii", GREY)
-    cv.text(65, 5, "  magazine", GREY)
-    cv.text(75, 4, "▓▒░", DGREY)
-    cv.text(76, 5, "2026", CYAN)
+    for c in range(62, 81):                 # a ledge under the fields, lit at the markers
+        d = c - 62
+        cv.put(c, 3, "▀", LCYAN if d < 2 else CYAN if d < 6 else BLUE if d < 12 else DGREY)
+    cv.text(63, 4, "the ascii magazine", GREY)
+    cv.text(63, 5, "issue one", WHITE)
+    cv.text(73, 5, "·", CYAN)
+    cv.text(75, 5, "2026", CYAN)
 
     # row 6: the window's top edge, lit in the middle
     for c in range(1, 81):

@@ -39,20 +39,12 @@ def body(cv, look=BODY):
 
 def decorations(cv, w):
     """Shadows (drawn with the body, see SHADOWED), the ground under the
-    plinth, the two small monuments at its ends and the night's sparks, all
-    in colour 4."""
-    right = LEFT + w + 1
+    plinth and the night's sparks, all in colour 4."""
     # the ground: shading that thins out towards both ends
     for c in range(3, 79):
         d = min(c - 3, 78 - c)
-        ch = "▓" if d > 24 else "▒" if d > 12 else "░" if d > 4 else "·"
+        ch = "▒" if d > 24 else "░" if d > 8 else "·" if d % 2 == 0 else " "
         cv.put(c, TOP + 13, ch, RED)
-    # two small standing stones at the ends of the plinth
-    for cx in (LEFT - 4, right + 2):
-        cv.put(cx, TOP + 6, "▄", RED)
-        cv.vline(cx, TOP + 7, TOP + 11, "█", RED)
-        cv.put(cx + 1, TOP + 7, "▄", RED)
-        cv.vline(cx + 1, TOP + 8, TOP + 11, "▓", RED)
     sparks = [(3, 1, "·"), (14, 1, "∙"), (31, 1, "·"), (58, 1, "∙"), (77, 1, "·"),
               (69, 1, "·"), (45, 1, "·"), (2, 5, "∙"), (79, 4, "·"), (4, 10, "·"),
               (79, 11, "∙"), (9, 18, "·"), (71, 18, "·"), (22, 21, "∙"), (58, 22, "·"),
