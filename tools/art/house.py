@@ -25,7 +25,7 @@ STONE_RAMP = [("█", WHITE, BLACK), ("█", GREY, BLACK), ("░", DGREY, GREY),
 # catch the light, the x-height turns from the lit colour to the deep one
 # halfway down, like a stone face under a low sun; the right edge of every
 # stroke is a step darker and a dark grey shadow falls to the lower right.
-ICE = font.Look(ICE_RAMP, [0, 0, 1, 1, 1, 2, 4, 4, 4, 5], (0, 0, 1), shadow=DGREY)
+ICE = font.Look(ICE_RAMP, [0, 0, 1, 1, 1, 3, 4, 4, 5, 6], (0, 0, 1), shadow=DGREY)
 DEEP = font.Look(DEEP_RAMP, [0, 0, 1, 1, 2, 3, 3, 3, 4, 5], (0, 0, 1), shadow=DGREY)
 STONE = font.Look(STONE_RAMP, [0, 0, 1, 1, 1, 1, 1, 2, 2, 3], (0, 0, 1), shadow=DGREY)
 
