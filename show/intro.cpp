@@ -54,8 +54,8 @@ void Erase(Machine& machine, std::uint8_t column, std::uint8_t row, std::size_t 
   machine.console().Write(std::string(count, ' '));
 }
 
-// Steps 32-34: a caption on row 19 that the tick handler fades out, then
-// the row wiped from `erase_column`.
+// One of the last three captions: typed on row 19, faded out by the tick
+// handler, then the row wiped from `erase_column`.
 void LowerCaption(Machine& machine, ShowState& state, std::string_view caption, From from,
                   std::uint8_t erase_column, std::size_t erase_count) {
   SetEntry(state, 1, Grey(50));
@@ -71,7 +71,7 @@ void LowerCaption(Machine& machine, ShowState& state, std::string_view caption, 
 void PlayIntro(Machine& machine, ShowState& state) {
   Console& console = machine.console();
 
-  // 15-19: the earlier logos, the lower one with the first caption.
+  // The earlier logos, the lower one with the first caption.
   for (std::uint8_t entry = 2; entry <= 5; ++entry) SetEntry(state, entry, kBlack);
   reader::CopyScreenImage(machine, reader::ScreenName::ShowScreen3);
   SetEntry(state, 1, Grey(50));
@@ -85,7 +85,7 @@ void PlayIntro(Machine& machine, ShowState& state) {
   Fade(state, 5, Grey(19), kBlack);
   Erase(machine, 10, 13, 58);
 
-  // 20-22: the upper logo with the second caption.
+  // The upper logo with the second caption.
   SetEntry(state, 1, Grey(50));
   Type(machine, state, "a leader in the ascii e-mag scene", From::kRight);
   state.timing.DelayMs(500);
@@ -96,7 +96,7 @@ void PlayIntro(Machine& machine, ShowState& state) {
   Fade(state, 2, Grey(38), kBlack);
   Fade(state, 3, Grey(19), kBlack);
 
-  // 23-24: a line written whole, faded in and out.
+  // A line written whole, faded in and out.
   video::ClearVideoMemory(machine);
   video::PlaceCursor(machine, 26, 13);
   console.Write("now becomes a new way of life");
@@ -105,7 +105,7 @@ void PlayIntro(Machine& machine, ShowState& state) {
   Fade(state, 1, Grey(50), kBlack);
   Erase(machine, 10, 13, 58);
 
-  // 25-28: a fresh mode, the crash and a white flash onto the title logo.
+  // A fresh mode, the crash and a white flash onto the title logo.
   video::ClearVideoMemory(machine);
   console.SetTextMode(kTextMode);
   video::HideCursor(machine);
@@ -116,13 +116,13 @@ void PlayIntro(Machine& machine, ShowState& state) {
   reader::CopyScreenImage(machine, reader::ScreenName::ShowScreen1);
   state.palette.DarkenBackground(1);
 
-  // 29-30: the decorations go, then the name letters colour by colour.
+  // The decorations go, then the name letters colour by colour.
   state.timing.DelayMs(1000);
   Fade(state, 4, Grey(19), kBlack, kSlowFadeSteps);
   state.timing.DelayMs(1000);
   for (std::uint8_t entry : kNameFadeOrder) Fade(state, entry, kTeal, kBlack);
 
-  // 31: the logo's body alone, and the subtitle fading in.
+  // The logo's body alone, and the subtitle fading in.
   reader::CopyScreenImage(machine, reader::ScreenName::ShowScreen2);
   console.TextColor(3);
   video::PlaceCursor(machine, 29, 17);
@@ -130,13 +130,13 @@ void PlayIntro(Machine& machine, ShowState& state) {
   console.Write("obelisk issue numba one");
   Fade(state, 3, kBlack, kTeal);
 
-  // 32-34: three captions under it.
+  // Three captions under it.
   console.TextColor(1);
   LowerCaption(machine, state, "a whole new out look on the ascii scene", From::kLeft, 15, 51);
   LowerCaption(machine, state, "brought to you by the makers of lantern and granite", From::kRight, 15, 51);
   LowerCaption(machine, state, "get ready to explore the obelisk theory", From::kLeft, 21, 39);
 
-  // 35: the menu's inks, and the music. Entry 3 stays teal and entry 5
+  // The menu's inks, and the music. Entry 3 stays teal and entry 5
   // black until the next text mode set.
   SetEntry(state, 1, DacColour{0, 0, 32});
   SetEntry(state, 2, DacColour{0, 32, 0});

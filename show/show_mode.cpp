@@ -66,7 +66,7 @@ void ShowBlankScreen(Machine& machine, ShowState& state) {
   CopyCellsToScreen(machine, state.BlankBuffer);
 }
 
-// Steps 12.1-12.7: the list until Esc, each chosen article in between.
+// The list until Esc, each chosen article in between.
 void RunEntryLoop(Machine& machine, ShowState& state) {
   reader::ReaderState& reader = state.reader;
   reader::IssueIndex& index = state.index;

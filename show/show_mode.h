@@ -32,15 +32,15 @@ void StopSoundOnExit(Machine& machine, ShowState& state);
 // The timer service's tick procedure: polls the kit.
 void SoundTick(Machine& machine);
 
-// Steps 1-9: setup, kit, module and samples, voices, timer at 140 Hz.
+// The setup, the kit, the module and samples, the voices, the timer at 140 Hz.
 // False after a failure, with its message on the screen.
 bool StartShowSound(Machine& machine, ShowState& state);
 
-// Steps 10-14: the screen faded out, a fresh text mode blacked out, the
+// The screen faded out, a fresh text mode blacked out, the
 // backdrops taken, the palette up again over an empty screen.
 void PrepareShowScreen(Machine& machine, ShowState& state);
 
-// Steps 15-35: captions and palette fades over the logo screens; ends with
+// Captions and palette fades over the logo screens; ends with
 // the music playing.
 void PlayIntro(Machine& machine, ShowState& state);
 

@@ -79,8 +79,8 @@ struct ShowFixture {
   explicit ShowFixture(Machine& machine);
   std::shared_ptr<TickState> tick;
   std::unique_ptr<ShowState> state;
-  void StartSound(Machine& machine);  // sound start-up, steps 1-9
-  void MenuUp(Machine& machine);      // main-loop steps 1-5, wipe without waits
+  void StartSound(Machine& machine);  // the sound start-up
+  void MenuUp(Machine& machine);      // the main loop up to the menu, wipe without waits
 };
 
 // The visible text screen (B800:0000), 1-based.
