@@ -23,7 +23,7 @@ def lantern(cv, ink, deep):
     # it, ▓ and ▒ further along the word; the shadows fall away from it
     ramp = [("█", ink, BLACK), ("▓", ink, BLACK), ("▒", ink, BLACK), ("▓", deep, BLACK)]
     look = font.Look(ramp, [0] * 20, (0, 0, 1), shadow=deep,
-                     grain=lambda x, y: x // 22)
+                     grain=lambda x, y: x // 28)
     w = font.carve(cv, LANTERN_LEFT, 2, "lantern", font.LOGO, look, spacing=2, tall=2)
 
     # the iron arm the lamp hangs from, along the top of the picture
@@ -71,12 +71,10 @@ def granite(cv, ink, deep):
     ramp = [("█", ink, BLACK), ("▓", ink, BLACK), ("▒", ink, BLACK), ("▓", deep, BLACK)]
     look = font.Look(ramp, [0], (0, 0, 1), shadow=deep, cast=(("░", deep),), grain=grain)
     w = font.carve(cv, GRANITE_LEFT, 14, "granite", font.GRAND, look, spacing=1)
-    # the quarry floor the letters stand on, with two cut blocks
+    # the quarry floor the letters stand on, its edge chipped
     for c in range(3, 79):
         if cv.char(c, 24) == 32:
-            cv.put(c, 24, "▀", deep)
-    cv.stamp(3, 21, ["  ▄▄", "▄███", "████"], ink)
-    cv.stamp(74, 22, ["▄██▄▄", "█████"], ink)
+            cv.put(c, 24, "▀" if (c * 5) % 9 else "▄", deep)
     cv.text(GRANITE_LEFT, 25, "g·r·a·n·i·t·e", deep)
     cv.text(GRANITE_LEFT + w - 31, 25, "heavier, slower, still standing", deep)
 
