@@ -116,7 +116,8 @@ TEST(ShowWalkTest, EscOnTheMenuEndsWithTheExitScreen) {
         int lit = 0;
         for (int row = 15; row <= 16; ++row) {
           for (int column = 16; column <= 62; ++column) {
-            if (CharacterAt(m, column, row) != 228) continue;
+            // Only the meters' own cells: the backdrop between them is art.
+            if ((column > 34 && column < 44) || CharacterAt(m, column, row) != 228) continue;
             ++lit;
             EXPECT_EQ(AttributeAt(m, column, row), 0x01);
           }
