@@ -39,6 +39,9 @@ class StartupTest : public ::testing::Test {
 
 TEST_F(StartupTest, ModeSelection) {
   dir_.Write(std::string(kIssueIndexName), IndexFile([](std::string_view, int n) { return n; }));
+  // A card type no driver knows: the show mode stops at once with its
+  // start-up failure, which tells it apart without reading a key.
+  dir_.Write("SOUND.CFG", std::string("\x09\x00\x20\x02\x05\x01\x44\xAC", 8));
   struct Case {
     const char* tail;
     bool plain;
@@ -58,7 +61,8 @@ TEST_F(StartupTest, ModeSelection) {
       EXPECT_EQ(Cursor(machine), (CursorPosition{1, 24}));
     } else {
       EXPECT_EQ(run.key_waits, 0);
-      EXPECT_NE(RowText(machine, 1).find("show mode is not built yet"), std::string::npos) << RowText(machine, 1);
+      EXPECT_NE(RowText(machine, 1).find("Error Initializing the Sound System."), std::string::npos)
+          << RowText(machine, 1);
     }
   }
 }
