@@ -26,7 +26,8 @@ struct SdlRun {
 }  // namespace
 
 int RunProgram(const HostOptions& options, const MachineConfig& config,
-               const std::function<void(Machine&)>& program, std::ostream& err, WindowProbe* probe) {
+               const std::function<void(Machine&)>& program, std::ostream& err, WindowProbe* probe,
+               Drawing drawing) {
   SdlRun sdl;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     err << "obelisk: no window: " << SDL_GetError() << "\n";
@@ -39,7 +40,7 @@ int RunProgram(const HostOptions& options, const MachineConfig& config,
     machine_config.audio_device = false;
   }
   std::string error;
-  const std::unique_ptr<Screen> screen = Screen::Open(options.fullscreen, error);
+  const std::unique_ptr<Screen> screen = Screen::Open(options.fullscreen, drawing, error);
   if (!screen) {
     err << "obelisk: " << error << "\n";
     return kExitNoWindow;

@@ -16,8 +16,10 @@ inline constexpr int kExitNoWindow = 69;
 // Opens the window (full screen with options.fullscreen), makes the
 // Machine, runs `program` on it with the window as its host, and returns
 // the program's exit code: 0 when the window was closed. Messages, the
-// sound's underruns among them, go to `err`.
+// sound's underruns among them, go to `err`. Tests may watch through a
+// probe and choose who draws.
 int RunProgram(const HostOptions& options, const MachineConfig& config,
-               const std::function<void(Machine&)>& program, std::ostream& err, WindowProbe* probe = nullptr);
+               const std::function<void(Machine&)>& program, std::ostream& err, WindowProbe* probe = nullptr,
+               Drawing drawing = Drawing::kAuto);
 
 }  // namespace obelisk::window

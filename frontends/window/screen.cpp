@@ -2,6 +2,8 @@
 #include "frontends/window/screen.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 
 namespace obelisk::window {
 namespace {
@@ -10,6 +12,24 @@ constexpr const char* kTitle = "obelisk";
 constexpr int kMinimumWidth = 320, kMinimumHeight = 240;
 
 int CeilDiv(int a, int b) { return (a + b - 1) / b; }
+
+// Whether the renderer draws on real graphics hardware: SDL calls an
+// OpenGL rasterized in software "accelerated" too, so its name decides.
+bool OnHardware(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !(info.flags & SDL_RENDERER_ACCELERATED)) return false;
+  if (!std::string_view(info.name).starts_with("opengl")) return true;
+  constexpr unsigned kGlRenderer = 0x1F01;
+  using GetString = const unsigned char* (*)(unsigned);
+  const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* name = get_string ? get_string(kGlRenderer) : nullptr;
+  if (!name) return true;
+  const std::string_view gl(reinterpret_cast<const char*>(name));
+  for (std::string_view software : {"llvmpipe", "softpipe", "Software Rasterizer", "SwiftShader"}) {
+    if (gl.find(software) != std::string_view::npos) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -40,7 +60,7 @@ Prescale PrescaleFor(const PixelRect& place, int picture_w, int picture_h) {
   return {std::max(1, CeilDiv(place.w, picture_w)), std::max(1, CeilDiv(place.h, picture_h))};
 }
 
-std::unique_ptr<Screen> Screen::Open(bool fullscreen, std::string& error) {
+std::unique_ptr<Screen> Screen::Open(bool fullscreen, Drawing drawing, std::string& error) {
   std::unique_ptr<Screen> screen(new Screen);
   const PixelRect monitor = MonitorSize(720);
   int multiple = 1;
@@ -58,22 +78,34 @@ std::unique_ptr<Screen> Screen::Open(bool fullscreen, std::string& error) {
     return nullptr;
   }
   SDL_SetWindowMinimumSize(screen->window_, kMinimumWidth, kMinimumHeight);
-  screen->renderer_ = SDL_CreateRenderer(screen->window_, -1, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
-  if (!screen->renderer_) screen->renderer_ = SDL_CreateRenderer(screen->window_, -1, SDL_RENDERER_SOFTWARE);
-  if (!screen->renderer_) {
-    error = std::string("cannot draw into the window: ") + SDL_GetError();
-    return nullptr;
+  if (drawing != Drawing::kProcessor) {
+    screen->renderer_ =
+        SDL_CreateRenderer(screen->window_, -1, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+    if (screen->renderer_ && drawing == Drawing::kAuto && !OnHardware(screen->renderer_)) {
+      SDL_DestroyRenderer(screen->renderer_);
+      screen->renderer_ = nullptr;
+    }
   }
-  SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(screen->renderer_, &info) == 0) {
-    screen->max_texture_w_ = info.max_texture_width;
-    screen->max_texture_h_ = info.max_texture_height;
+  if (screen->renderer_) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(screen->renderer_, &info) == 0) {
+      screen->max_texture_w_ = info.max_texture_width;
+      screen->max_texture_h_ = info.max_texture_height;
+    }
+  } else {
+    if (drawing == Drawing::kGraphicsCard) {
+      error = std::string("cannot draw into the window: ") + SDL_GetError();
+      return nullptr;
+    }
+    // The window's pixels straight to the display server, with no
+    // OpenGL in between.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!SDL_GetWindowSurface(screen->window_)) {
+      error = std::string("cannot draw into the window: ") + SDL_GetError();
+      return nullptr;
+    }
   }
   if (fullscreen) SDL_ShowCursor(SDL_DISABLE);
-  // Black until the first picture.
-  SDL_SetRenderDrawColor(screen->renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(screen->renderer_);
-  SDL_RenderPresent(screen->renderer_);
   return screen;
 }
 
@@ -91,21 +123,73 @@ bool Screen::MakePictureTexture(int width, int height) {
 }
 
 void Screen::Show(const Image& image) {
-  if (!picture_ || image.width != image_.width || image.height != image_.height) {
+  const bool resized = image.width != image_.width || image.height != image_.height;
+  if (!renderer_) {
+    // Only the rows that differ from the picture shown are drawn again.
+    int first = 0, last = image.height - 1;
+    if (!resized) {
+      const std::size_t row_bytes = static_cast<std::size_t>(image.width) * 3;
+      auto same = [&](int row) {
+        const std::size_t at = static_cast<std::size_t>(row) * row_bytes;
+        return std::memcmp(image.rgb.data() + at, image_.rgb.data() + at, row_bytes) == 0;
+      };
+      while (first <= last && same(first)) ++first;
+      while (last >= first && same(last)) --last;
+    }
+    image_ = image;
+    DrawOnProcessor(first, last, resized);
+    return;
+  }
+  if (!picture_ || resized) {
     if (!MakePictureTexture(image.width, image.height)) return;
   }
-  image_.width = image.width;
-  image_.height = image.height;
-  image_.rgb = image.rgb;
+  image_ = image;
   SDL_UpdateTexture(picture_, nullptr, image_.rgb.data(), image_.width * 3);
   Draw();
 }
 
 void Screen::Redraw() {
-  if (picture_) Draw();
+  if (image_.rgb.empty()) return;
+  if (renderer_) {
+    if (picture_) Draw();
+  } else {
+    DrawOnProcessor(0, image_.height - 1, true);
+  }
+}
+
+void Screen::DrawOnProcessor(int first, int last, bool whole) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface) return;
+  const PixelRect place = PlacePicture(surface->w, surface->h, image_.width);
+  if (whole || !(place == placed_) || place.w != scaler_.place_w() || place.h != scaler_.place_h()) {
+    whole = true;
+    placed_ = place;
+    scaler_.Configure(image_.width, image_.height, place.w, place.h);
+    first = 0;
+    last = image_.height - 1;
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  }
+  const PictureScaler::Rows rows = scaler_.Draw(image_, first, last, canvas_);
+  if (rows.last >= rows.first) {
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    auto* pixels = static_cast<std::uint8_t*>(surface->pixels) +
+                   static_cast<std::ptrdiff_t>(place.y + rows.first) * surface->pitch +
+                   static_cast<std::ptrdiff_t>(place.x) * surface->format->BytesPerPixel;
+    SDL_ConvertPixels(place.w, rows.last - rows.first + 1, SDL_PIXELFORMAT_RGB888,
+                      canvas_.data() + static_cast<std::size_t>(rows.first) * place.w, place.w * 4,
+                      surface->format->format, pixels, surface->pitch);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  }
+  if (whole) {
+    SDL_UpdateWindowSurface(window_);
+  } else if (rows.last >= rows.first) {
+    const SDL_Rect band{place.x, place.y + rows.first, place.w, rows.last - rows.first + 1};
+    SDL_UpdateWindowSurfaceRects(window_, &band, 1);
+  }
 }
 
 void Screen::ResetTextures() {
+  if (!renderer_) return;
   if (prescaled_) SDL_DestroyTexture(prescaled_);
   prescaled_ = nullptr;
   prescaled_size_ = {0, 0};
@@ -158,8 +242,8 @@ void Screen::ToggleFullscreen() {
 void Screen::Hide() { SDL_HideWindow(window_); }
 
 bool Screen::ReadPicture(Image& out, std::string& error) {
-  if (!picture_) {
-    error = "nothing shown yet";
+  if (!renderer_ || !picture_) {
+    error = renderer_ ? "nothing shown yet" : "the processor draws this window: read the window instead";
     return false;
   }
   SDL_Texture* target = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
@@ -179,6 +263,23 @@ bool Screen::ReadPicture(Image& out, std::string& error) {
   SDL_SetRenderTarget(renderer_, nullptr);
   SDL_DestroyTexture(target);
   return read;
+}
+
+bool Screen::ReadWindow(Image& out, std::string& error) {
+  SDL_Surface* surface = renderer_ ? nullptr : SDL_GetWindowSurface(window_);
+  if (!surface) {
+    error = renderer_ ? "the graphics card draws this window: read the picture instead" : SDL_GetError();
+    return false;
+  }
+  out.width = surface->w;
+  out.height = surface->h;
+  out.rgb.assign(static_cast<std::size_t>(out.width) * out.height * 3, 0);
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  const int converted = SDL_ConvertPixels(out.width, out.height, surface->format->format, surface->pixels,
+                                          surface->pitch, SDL_PIXELFORMAT_RGB24, out.rgb.data(), out.width * 3);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (converted != 0) error = SDL_GetError();
+  return converted == 0;
 }
 
 }  // namespace obelisk::window

@@ -6,7 +6,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "frontends/window/scaler.h"
 #include "platform/render.h"
 
 namespace obelisk::window {
@@ -36,11 +38,19 @@ struct Prescale {
 };
 Prescale PrescaleFor(const PixelRect& place, int picture_w, int picture_h);
 
+// Who enlarges the picture: the graphics card through SDL's renderer,
+// presenting on its vertical sync, or the processor into the window's
+// own pixels, redoing only the rows that changed. A card whose OpenGL is
+// itself software (llvmpipe under Xvfb, a virtual machine) costs far more
+// processor time than the processor doing it alone, so kAuto takes the
+// card only when it is real hardware.
+enum class Drawing { kAuto, kGraphicsCard, kProcessor };
+
 class Screen {
  public:
   // Opens the window at the largest whole multiple that fits the desktop,
   // or full screen. Nothing, with the reason, when there is no display.
-  static std::unique_ptr<Screen> Open(bool fullscreen, std::string& error);
+  static std::unique_ptr<Screen> Open(bool fullscreen, Drawing drawing, std::string& error);
   ~Screen();
   Screen(const Screen&) = delete;
   Screen& operator=(const Screen&) = delete;
@@ -56,9 +66,13 @@ class Screen {
   void ToggleFullscreen();
   void Hide();
 
-  // What the window shows, read back through the renderer at scale 1 (the
-  // picture's own size). False with the reason when nothing can be read.
+  bool on_graphics_card() const { return renderer_ != nullptr; }
+
+  // Drawn by the graphics card: the picture it holds, read back through
+  // the renderer at scale 1 (the picture's own size).
   bool ReadPicture(Image& out, std::string& error);
+  // Drawn by the processor: the window's pixels as shown, bars and all.
+  bool ReadWindow(Image& out, std::string& error);
 
   // Where the last present put the picture, in output pixels.
   const PixelRect& placed() const { return placed_; }
@@ -68,6 +82,9 @@ class Screen {
   bool MakePictureTexture(int width, int height);
   SDL_Texture* PrescaleTarget(const Prescale& prescale);
   void Draw();
+  // Redraws picture rows first..last into the window's pixels, or all of
+  // it (bars too) when `whole` or when the window changed size.
+  void DrawOnProcessor(int first, int last, bool whole);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -75,8 +92,11 @@ class Screen {
   SDL_Texture* prescaled_ = nullptr; // the image enlarged with hard edges
   Prescale prescaled_size_{0, 0};
   int max_texture_w_ = 0, max_texture_h_ = 0;
-  Image image_;  // what the picture texture holds, to load it again
+  Image image_;  // the picture shown
   PixelRect placed_;
+
+  PictureScaler scaler_;
+  std::vector<std::uint32_t> canvas_;  // the enlarged picture, 0x00RRGGBB
 };
 
 }  // namespace obelisk::window

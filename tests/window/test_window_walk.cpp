@@ -1,8 +1,10 @@
 // The plain mode walked with the same keys headless and in a real window
 // (SDL's offscreen display unless SDL_VIDEODRIVER says otherwise): at each
-// step the pictures the window presents while the program waits, read
-// back through its renderer at scale 1, are the headless snapshots of that
-// step pixel for pixel. The screens blink (the cursor every 8 frames,
+// step the pictures the window presents while the program waits are the
+// headless snapshots of that step pixel for pixel. Drawn by the graphics
+// card, the picture is read back through the renderer at scale 1; drawn
+// by the processor, the window's pixels are read and must be the snapshot
+// placed and enlarged. The screens blink (the cursor every 8 frames,
 // blinking characters every 16), so each side takes every picture of a
 // whole blink cycle and the two sets must be the same.
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 
 #include "frontends/headless/headless.h"
 #include "frontends/window/run_window.h"
+#include "frontends/window/scaler.h"
 #include "reader/startup.h"
 #include "tests/render/png_read.h"
 #include "tests/window/sdl_keys.h"
@@ -111,8 +114,8 @@ class Walker : public WindowProbe {
  private:
   void Take(Screen& screen) {
     Image image;
-    if (!screen.ReadPicture(image, failure)) return;
-    AddDistinct(pictures[step_], std::move(image));
+    const bool read = screen.on_graphics_card() ? screen.ReadPicture(image, failure) : screen.ReadWindow(image, failure);
+    if (read) AddDistinct(pictures[step_], std::move(image));
   }
 
   std::size_t step_ = 0;
@@ -120,79 +123,123 @@ class Walker : public WindowProbe {
   std::uint64_t watch_until_ = 0;
 };
 
-TEST(WindowWalk, WindowShowsTheHeadlessPicturesPixelForPixel) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  const fs::path out = fs::path(OBELISK_TEST_OUTPUT_DIR) / "walk";
-  fs::remove_all(out);
-  fs::create_directories(out);
+// What the processor's drawing puts in a window of `like`'s size for a
+// picture: black bars around the picture placed and enlarged.
+Image InWindow(const Image& picture, const Image& like) {
+  const PixelRect place = PlacePicture(like.width, like.height, picture.width);
+  PictureScaler scaler;
+  scaler.Configure(picture.width, picture.height, place.w, place.h);
+  std::vector<std::uint32_t> canvas;
+  scaler.Draw(picture, 0, picture.height - 1, canvas);
+  Image window{like.width, like.height, std::vector<std::uint8_t>(like.rgb.size(), 0)};
+  for (int y = 0; y < place.h; ++y) {
+    for (int x = 0; x < place.w; ++x) {
+      const std::uint32_t pixel = canvas[static_cast<std::size_t>(y) * place.w + x];
+      std::uint8_t* to = &window.rgb[(static_cast<std::size_t>(place.y + y) * window.width + place.x + x) * 3];
+      to[0] = static_cast<std::uint8_t>(pixel >> 16);
+      to[1] = static_cast<std::uint8_t>(pixel >> 8);
+      to[2] = static_cast<std::uint8_t>(pixel);
+    }
+  }
+  return window;
+}
 
+class WindowWalk : public ::testing::Test {
+ protected:
   // Headless: the keys, and snapshots over a blink cycle at every step.
-  std::ostringstream script;
-  for (const Step& step : kWalk) {
-    if (*step.headless_key) script << "key " << step.headless_key << "\n";
-    script << "idle\n";
-    for (int i = 0; i < kSnapsPerStep; ++i) script << "snap " << (out / step.name).string() << "-" << i << "\nwait 100ms\n";
-  }
-  const fs::path script_path = out / "walk.script";
-  std::ofstream(script_path) << script.str();
-  HostOptions options;
-  options.dir = WalkConfig().issue_dir.string();
-  options.script = script_path.string();
-  std::ostringstream headless_err;
-  ASSERT_EQ(headless::RunProgram(options, WalkConfig(), reader::MagazineMain, headless_err), 124)
-      << headless_err.str();
-
-  // The window, run from the output folder so that F12's file lands there.
-  const fs::path cwd = fs::current_path();
-  fs::current_path(out);
-  Walker walker;
-  std::ostringstream window_err;
-  const int code = RunProgram(HostOptions{}, WalkConfig(), reader::MagazineMain, window_err, &walker);
-  fs::current_path(cwd);
-  ASSERT_EQ(code, 0) << "closing the window ends the program with 0\n" << window_err.str();
-  ASSERT_EQ(walker.failure, "");
-
-  for (std::size_t s = 0; s < kSteps; ++s) {
-    const Step& step = kWalk[s];
-    SCOPED_TRACE(step.name);
-    std::vector<Image> headless;
-    for (int i = 0; i < kSnapsPerStep; ++i) {
-      Image image;
-      ASSERT_TRUE(ReadPng((out / step.name).string() + "-" + std::to_string(i) + ".png", image));
-      AddDistinct(headless, std::move(image));
-    }
-    const std::vector<Image>& window = walker.pictures[s];
-    for (std::size_t w = 0; w < window.size(); ++w) {
-      bool found = false;
-      std::size_t nearest = SIZE_MAX;
-      for (const Image& h : headless) {
-        found |= Same(window[w], h);
-        nearest = std::min(nearest, DifferingPixels(window[w], h));
+  void WalkHeadless(const fs::path& out) {
+    std::ostringstream script;
+    for (const Step& step : kWalk) {
+      if (*step.headless_key) script << "key " << step.headless_key << "\n";
+      script << "idle\n";
+      for (int i = 0; i < kSnapsPerStep; ++i) {
+        script << "snap " << (out / step.name).string() << "-" << i << "\nwait 100ms\n";
       }
-      if (!found) WritePng(window[w], (out / step.name).string() + "-window-" + std::to_string(w) + ".png");
-      EXPECT_TRUE(found) << "window picture " << w << " is no headless snapshot (" << nearest
-                         << " pixels differ from the nearest); written beside them";
     }
-    for (const Image& h : headless) {
-      bool found = false;
-      for (const Image& w : window) found |= Same(w, h);
-      EXPECT_TRUE(found) << "a headless snapshot the window never showed";
+    const fs::path script_path = out / "walk.script";
+    std::ofstream(script_path) << script.str();
+    HostOptions options;
+    options.dir = WalkConfig().issue_dir.string();
+    options.script = script_path.string();
+    std::ostringstream err;
+    ASSERT_EQ(headless::RunProgram(options, WalkConfig(), reader::MagazineMain, err), 124) << err.str();
+    for (std::size_t s = 0; s < kSteps; ++s) {
+      for (int i = 0; i < kSnapsPerStep; ++i) {
+        Image image;
+        ASSERT_TRUE(ReadPng((out / kWalk[s].name).string() + "-" + std::to_string(i) + ".png", image));
+        AddDistinct(headless_[s], std::move(image));
+      }
     }
   }
 
-  // F12 wrote what the window showed, beside the headless snapshots.
-  std::vector<fs::path> screenshots;
-  for (const auto& entry : fs::directory_iterator(out)) {
-    const std::string name = entry.path().filename().string();
-    if (name.starts_with("obelisk-") && name.ends_with(".png")) screenshots.push_back(entry.path());
+  // The walk headless and then in a window drawn by `drawing`, from a
+  // folder of its own (per video driver too, as the same walk runs on a
+  // virtual X display beside) so that F12's file lands there.
+  void WalkInWindow(Drawing drawing, const std::string& folder) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    const fs::path out = fs::path(OBELISK_TEST_OUTPUT_DIR) / "walk" / (folder + "-" + std::getenv("SDL_VIDEODRIVER"));
+    fs::remove_all(out);
+    fs::create_directories(out);
+    WalkHeadless(out);
+    if (HasFatalFailure()) return;
+    const fs::path cwd = fs::current_path();
+    fs::current_path(out);
+    Walker walker;
+    std::ostringstream err;
+    const int code = RunProgram(HostOptions{}, WalkConfig(), reader::MagazineMain, err, &walker, drawing);
+    fs::current_path(cwd);
+    ASSERT_EQ(code, 0) << "closing the window ends the program with 0\n" << err.str();
+    ASSERT_EQ(walker.failure, "");
+
+    for (std::size_t s = 0; s < kSteps; ++s) {
+      SCOPED_TRACE(kWalk[s].name);
+      ASSERT_FALSE(headless_[s].empty());
+      const std::vector<Image>& window = walker.pictures[s];
+      ASSERT_FALSE(window.empty());
+      auto expected = [&](const Image& headless, const Image& seen) {
+        return drawing == Drawing::kProcessor ? InWindow(headless, seen) : headless;
+      };
+      for (std::size_t w = 0; w < window.size(); ++w) {
+        bool found = false;
+        std::size_t nearest = SIZE_MAX;
+        for (const Image& h : headless_[s]) {
+          const Image want = expected(h, window[w]);
+          found |= Same(window[w], want);
+          nearest = std::min(nearest, DifferingPixels(window[w], want));
+        }
+        if (!found) WritePng(window[w], (out / kWalk[s].name).string() + "-window-" + std::to_string(w) + ".png");
+        EXPECT_TRUE(found) << "window picture " << w << " is no headless snapshot (" << nearest
+                           << " pixels differ from the nearest); written to " << out;
+      }
+      for (const Image& h : headless_[s]) {
+        bool found = false;
+        for (const Image& w : window) found |= Same(w, expected(h, w));
+        EXPECT_TRUE(found) << "a headless snapshot the window never showed";
+      }
+    }
+
+    // F12 wrote the picture of its step.
+    std::vector<fs::path> screenshots;
+    for (const auto& entry : fs::directory_iterator(out)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("obelisk-") && name.ends_with(".png")) screenshots.push_back(entry.path());
+    }
+    ASSERT_EQ(screenshots.size(), 1u) << err.str();
+    EXPECT_NE(err.str().find("wrote " + screenshots[0].filename().string()), std::string::npos);
+    Image shot;
+    ASSERT_TRUE(ReadPng(screenshots[0].string(), shot));
+    bool found = false;
+    for (const Image& h : headless_[kSteps - 1]) found |= Same(h, shot);
+    EXPECT_TRUE(found) << "the screenshot is not the picture of its step";
   }
-  ASSERT_EQ(screenshots.size(), 1u) << window_err.str();
-  EXPECT_NE(window_err.str().find("wrote " + screenshots[0].filename().string()), std::string::npos);
-  Image shot;
-  ASSERT_TRUE(ReadPng(screenshots[0].string(), shot));
-  bool found = false;
-  for (const Image& w : walker.pictures[kSteps - 1]) found |= Same(w, shot);
-  EXPECT_TRUE(found) << "the screenshot is not a picture the window showed";
+
+  std::vector<Image> headless_[kSteps];
+};
+
+TEST_F(WindowWalk, GraphicsCardShowsTheHeadlessPictures) { WalkInWindow(Drawing::kGraphicsCard, "card"); }
+
+TEST_F(WindowWalk, ProcessorShowsTheHeadlessPicturesPlacedAndEnlarged) {
+  WalkInWindow(Drawing::kProcessor, "processor");
 }
 
 }  // namespace
