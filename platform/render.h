@@ -35,4 +35,7 @@ extern const std::uint8_t kDefaultFont[256][16];
 // 7Fh (00h maps to a blank).
 extern const char32_t kCp437ToUnicode[256];
 
+// Appends one code point as UTF-8.
+void AppendUtf8(std::string& out, char32_t code_point);
+
 }  // namespace obelisk

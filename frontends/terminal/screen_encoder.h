@@ -6,12 +6,11 @@
 #include <array>
 #include <string>
 
+#include "platform/render.h"
+
 #include "frontends/terminal/picture.h"
 
 namespace obelisk::terminal {
-
-// Appends the UTF-8 form of `code_point`.
-void AppendUtf8(std::string& out, char32_t code_point);
 
 class ScreenEncoder {
  public:
