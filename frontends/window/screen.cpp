@@ -122,30 +122,31 @@ bool Screen::MakePictureTexture(int width, int height) {
   return picture_ != nullptr;
 }
 
-void Screen::Show(const Image& image) {
+bool Screen::Show(const Image& image) {
   const bool resized = image.width != image_.width || image.height != image_.height;
+  // Only the rows that differ from the picture shown need drawing again.
+  int first = 0, last = image.height - 1;
+  if (!resized) {
+    const std::size_t row_bytes = static_cast<std::size_t>(image.width) * 3;
+    auto same = [&](int row) {
+      const std::size_t at = static_cast<std::size_t>(row) * row_bytes;
+      return std::memcmp(image.rgb.data() + at, image_.rgb.data() + at, row_bytes) == 0;
+    };
+    while (first <= last && same(first)) ++first;
+    if (first > last) return false;
+    while (same(last)) --last;
+  }
+  image_.width = image.width;
+  image_.height = image.height;
+  image_.rgb = image.rgb;
   if (!renderer_) {
-    // Only the rows that differ from the picture shown are drawn again.
-    int first = 0, last = image.height - 1;
-    if (!resized) {
-      const std::size_t row_bytes = static_cast<std::size_t>(image.width) * 3;
-      auto same = [&](int row) {
-        const std::size_t at = static_cast<std::size_t>(row) * row_bytes;
-        return std::memcmp(image.rgb.data() + at, image_.rgb.data() + at, row_bytes) == 0;
-      };
-      while (first <= last && same(first)) ++first;
-      while (last >= first && same(last)) --last;
-    }
-    image_ = image;
     DrawOnProcessor(first, last, resized);
-    return;
+    return true;
   }
-  if (!picture_ || resized) {
-    if (!MakePictureTexture(image.width, image.height)) return;
-  }
-  image_ = image;
+  if ((!picture_ || resized) && !MakePictureTexture(image.width, image.height)) return true;
   SDL_UpdateTexture(picture_, nullptr, image_.rgb.data(), image_.width * 3);
   Draw();
+  return true;
 }
 
 void Screen::Redraw() {

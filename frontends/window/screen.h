@@ -56,8 +56,9 @@ class Screen {
   Screen& operator=(const Screen&) = delete;
 
   // Shows `image` from now on: draws and presents it (on the host's
-  // vertical sync where the renderer offers one).
-  void Show(const Image& image);
+  // vertical sync where the renderer offers one). False, with nothing
+  // drawn, when it is the picture already shown.
+  bool Show(const Image& image);
   // Draws the current picture again, after the window changed size or
   // lost what it showed.
   void Redraw();

@@ -161,18 +161,23 @@ void WindowHost::Draw(Machine& machine) {
   const std::uint64_t blink_phase = machine.FrameNumber() / kBlinkStepFrames;
   const bool stale = !have_picture_ || generation != shown_generation_ || blink_phase != shown_blink_phase_;
   if (stale && !(lagging_ && now - last_present_ < kLaggingPresentInterval)) {
-    *frame_ = machine.vga().Snapshot();
-    RenderFrame(*frame_, rendered_);
+    if (generation != phase_generation_) {
+      phase_rendered_.fill(false);
+      phase_generation_ = generation;
+    }
+    const std::size_t slot = blink_phase % kBlinkPhases;
+    Image& picture = phase_pictures_[slot];
+    if (!phase_rendered_[slot]) {
+      *frame_ = machine.vga().Snapshot();
+      RenderFrame(*frame_, picture);
+      phase_rendered_[slot] = true;
+    }
     shown_generation_ = generation;
     shown_blink_phase_ = blink_phase;
-    const bool changed = !have_picture_ || rendered_.width != shown_.width || rendered_.height != shown_.height ||
-                         rendered_.rgb != shown_.rgb;
-    if (changed) {
-      std::swap(rendered_, shown_);
-      have_picture_ = true;
+    have_picture_ = true;
+    if (screen_.Show(picture)) {
       redraw_ = false;
       last_present_ = now;
-      screen_.Show(shown_);
       if (probe_) probe_->Presented(screen_);
       return;
     }

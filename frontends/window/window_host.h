@@ -4,6 +4,7 @@
 // and keeps the sound device in step with the kit.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -75,10 +76,15 @@ class WindowHost : public Host {
   Clock::time_point last_present_;
 
   // The picture shown and what it was made from: the display's change
-  // count and the blink phase (cursor and blinking characters change
-  // every 8 frames with nothing written).
+  // count and the blink phase (the cursor blinks every 8 frames and
+  // blinking characters every 16, with nothing written). While nothing is
+  // written the pictures of the four phases are kept, so a screen that
+  // only blinks is rendered once a cycle, not at every blink.
+  static constexpr std::size_t kBlinkPhases = 4;
   std::unique_ptr<Frame> frame_;
-  Image rendered_, shown_;
+  std::array<Image, kBlinkPhases> phase_pictures_;
+  std::array<bool, kBlinkPhases> phase_rendered_{};
+  std::uint64_t phase_generation_ = 0;
   bool have_picture_ = false;
   std::uint64_t shown_generation_ = 0;
   std::uint64_t shown_blink_phase_ = 0;
