@@ -34,11 +34,9 @@ int RunProgram(const HostOptions& options, const MachineConfig& config,
     return kExitNoWindow;
   }
   MachineConfig machine_config = config;
-  // With no sound system on the host, no card answers the magazine.
-  if (machine_config.audio_device && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    err << "obelisk: no sound on this host (" << SDL_GetError() << "); no sound card will answer\n";
-    machine_config.audio_device = false;
-  }
+  // With no sound system on the host, no card answers the magazine (its
+  // setup says so in its own words).
+  if (machine_config.audio_device && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) machine_config.audio_device = false;
   std::string error;
   const std::unique_ptr<Screen> screen = Screen::Open(options.fullscreen, drawing, error);
   if (!screen) {
