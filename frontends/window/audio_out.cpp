@@ -13,8 +13,10 @@ namespace {
 // A device period of about 20 ms: short enough that the picture and the
 // sound stay together, long enough that a busy host does not starve it.
 constexpr std::uint32_t kPeriodsPerSecond = 50;
-// Playback starts when the ring holds this many periods.
-constexpr std::size_t kTargetPeriods = 3;
+// Playback starts when the ring holds this many periods, and the pace
+// keeps it there: about 90 ms, enough to ride out the host taking the
+// processor away for a few frames.
+constexpr std::size_t kTargetPeriods = 4;
 
 Uint16 PeriodFrames(std::uint32_t rate_hz) {
   Uint16 frames = 64;
@@ -79,6 +81,7 @@ bool AudioOutput::Open(const AudioFormat& format, SoundKit& kit) {
   const std::size_t period_bytes = static_cast<std::size_t>(obtained.samples) * format.frame_bytes();
   target_bytes_ = kTargetPeriods * period_bytes;
   band_bytes_ = period_bytes;
+  skip_above_bytes_ = 2 * target_bytes_;
   playing_ = false;
   return true;
 }
@@ -109,6 +112,15 @@ int AudioOutput::PaceCorrection() const {
 void SDLCALL AudioOutput::Fill(void* self, Uint8* stream, int length) {
   auto& out = *static_cast<AudioOutput*>(self);
   const auto wanted = static_cast<std::size_t>(length);
+  // Sound the kit rendered late in one burst (the program left it unpolled
+  // for a while) would keep everything after it late by as much: the part
+  // beyond the target is let go, whole frames at a time.
+  const std::size_t available = out.ring_->available();
+  if (available > out.skip_above_bytes_) {
+    std::size_t late = available - out.target_bytes_;
+    late -= late % out.format_.frame_bytes();
+    while (late > 0) late -= out.ring_->Read(std::span(stream, std::min(late, wanted)));
+  }
   const std::size_t got = out.ring_->Read(std::span(stream, wanted));
   if (got < wanted) {
     std::memset(stream + got, out.silence_, wanted - got);

@@ -22,7 +22,8 @@ namespace obelisk::window {
 // and a kit not started open nothing. The device's thread only drains the
 // kit's ring. Playback begins once the ring holds a few device periods, so
 // that the pace of the two clocks (virtual time follows the wall clock,
-// the device its own crystal) can wander a little without a gap.
+// the device its own crystal) can wander a little without a gap; sound
+// that arrives far behind its time is let go rather than played late.
 class AudioOutput {
  public:
   AudioOutput() = default;
@@ -62,6 +63,7 @@ class AudioOutput {
   bool playing_ = false;
   std::size_t target_bytes_ = 0;  // fill at which playback starts
   std::size_t band_bytes_ = 0;    // how far the fill may stray from it
+  std::size_t skip_above_bytes_ = 0;  // a fill above this is late sound
 
   AudioRing* ring_ = nullptr;
   std::uint8_t silence_ = 0;
