@@ -36,6 +36,7 @@ class AudioOutput {
   void Close();
 
   bool open() const { return device_ != 0; }
+  bool playing() const { return playing_; }
   const AudioFormat& format() const { return format_; }
   // Callbacks that found the ring short and played silence for the rest.
   std::uint64_t underruns() const { return underruns_.load(std::memory_order_relaxed); }

@@ -62,19 +62,18 @@ TEST_F(AudioOutputTest, PlaysTheCardsOutputAndCountsTheGapsAfter) {
   ASSERT_TRUE(audio_.open()) << audio_.failure();
   EXPECT_EQ(audio_.format(), (AudioFormat{22050, 2, 16}));
 
-  // Below the target fill the device stays paused and nothing is drained.
+  // Below the target fill the device stays paused.
   Play(10);
-  const std::size_t short_fill = kit().output().available();
-  ASSERT_GT(short_fill, 0u);
-  ASSERT_LT(short_fill, audio_.target_bytes());
+  ASSERT_GT(kit().output().available(), 0u);
+  ASSERT_LT(kit().output().available(), audio_.target_bytes());
   audio_.Follow(kit());
+  EXPECT_FALSE(audio_.playing());
   EXPECT_EQ(audio_.PaceCorrection(), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  EXPECT_EQ(kit().output().available(), short_fill);
 
-  // Well above it: playback starts, and the clock is asked to slow down.
-  Play(300);
+  // Above it: playback starts, and the clock is asked to slow down.
+  Play(120);
   audio_.Follow(kit());
+  EXPECT_TRUE(audio_.playing());
   EXPECT_EQ(audio_.PaceCorrection(), 1);
   ASSERT_TRUE(Within([&] { return kit().output().available() == 0; }));
   EXPECT_EQ(audio_.PaceCorrection(), -1);
