@@ -45,7 +45,8 @@ void AudioOutput::Follow(SoundKit& kit) {
 }
 
 bool AudioOutput::Open(const AudioFormat& format, SoundKit& kit) {
-  if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+  // The sound system runs while a device is open (SDL counts the starts).
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     if (failure_.empty()) failure_ = std::string("no sound: ") + SDL_GetError();
     return false;
   }
@@ -75,6 +76,7 @@ bool AudioOutput::Open(const AudioFormat& format, SoundKit& kit) {
   if (device_ == 0) {
     if (failure_.empty()) failure_ = std::string("no sound: ") + SDL_GetError();
     ring_ = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
   format_ = format;
@@ -89,6 +91,7 @@ bool AudioOutput::Open(const AudioFormat& format, SoundKit& kit) {
 void AudioOutput::Close() {
   if (!device_) return;
   SDL_CloseAudioDevice(device_);  // waits for a running callback
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
   device_ = 0;
   playing_ = false;
   format_ = AudioFormat{};

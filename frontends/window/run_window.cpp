@@ -35,8 +35,16 @@ int RunProgram(const HostOptions& options, const MachineConfig& config,
   }
   MachineConfig machine_config = config;
   // With no sound system on the host, no card answers the magazine (its
-  // setup says so in its own words).
-  if (machine_config.audio_device && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) machine_config.audio_device = false;
+  // setup says so in its own words). The sound system is shut again until
+  // a card sounds: some keep a thread that searches for devices
+  // every few seconds.
+  if (machine_config.audio_device) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    } else {
+      machine_config.audio_device = false;
+    }
+  }
   std::string error;
   const std::unique_ptr<Screen> screen = Screen::Open(options.fullscreen, drawing, error);
   if (!screen) {

@@ -33,6 +33,26 @@ bool OnHardware(SDL_Renderer* renderer) {
 
 }  // namespace
 
+// 8 bytes at a time, multiplied and folded: far quicker than comparing
+// the rows themselves, which are not in the cache by the next blink.
+void HashRows(const Image& image, std::vector<std::uint64_t>& hashes) {
+  const std::size_t row_bytes = static_cast<std::size_t>(image.width) * 3;
+  hashes.assign(static_cast<std::size_t>(image.height), 0);
+  for (int row = 0; row < image.height; ++row) {
+    const std::uint8_t* bytes = image.rgb.data() + static_cast<std::size_t>(row) * row_bytes;
+    std::uint64_t hash = 0x9E3779B97F4A7C15ull;
+    std::size_t at = 0;
+    for (; at + 8 <= row_bytes; at += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + at, 8);
+      hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+      hash ^= hash >> 32;
+    }
+    for (; at < row_bytes; ++at) hash = (hash ^ bytes[at]) * 0x100000001B3ull;
+    hashes[static_cast<std::size_t>(row)] = hash;
+  }
+}
+
 PixelRect MonitorSize(int picture_width) { return {0, 0, picture_width, picture_width * 3 / 4}; }
 
 PixelRect PlacePicture(int output_w, int output_h, int picture_width) {
@@ -122,29 +142,28 @@ bool Screen::MakePictureTexture(int width, int height) {
   return picture_ != nullptr;
 }
 
-bool Screen::Show(const Image& image) {
+bool Screen::Show(const Image& image, const std::vector<std::uint64_t>& row_hashes) {
   const bool resized = image.width != image_.width || image.height != image_.height;
-  // Only the rows that differ from the picture shown need drawing again.
   int first = 0, last = image.height - 1;
-  if (!resized) {
-    const std::size_t row_bytes = static_cast<std::size_t>(image.width) * 3;
-    auto same = [&](int row) {
-      const std::size_t at = static_cast<std::size_t>(row) * row_bytes;
-      return std::memcmp(image.rgb.data() + at, image_.rgb.data() + at, row_bytes) == 0;
-    };
-    while (first <= last && same(first)) ++first;
+  if (resized) {
+    image_ = image;
+  } else {
+    while (first <= last && row_hashes[first] == row_hashes_[first]) ++first;
     if (first > last) return false;
-    while (same(last)) --last;
+    while (row_hashes[last] == row_hashes_[last]) --last;
+    const std::size_t row_bytes = static_cast<std::size_t>(image.width) * 3;
+    std::memcpy(image_.rgb.data() + first * row_bytes, image.rgb.data() + first * row_bytes,
+                static_cast<std::size_t>(last - first + 1) * row_bytes);
   }
-  image_.width = image.width;
-  image_.height = image.height;
-  image_.rgb = image.rgb;
+  row_hashes_ = row_hashes;
   if (!renderer_) {
     DrawOnProcessor(first, last, resized);
     return true;
   }
   if ((!picture_ || resized) && !MakePictureTexture(image.width, image.height)) return true;
-  SDL_UpdateTexture(picture_, nullptr, image_.rgb.data(), image_.width * 3);
+  const SDL_Rect band{0, first, image.width, last - first + 1};
+  SDL_UpdateTexture(picture_, &band, image_.rgb.data() + static_cast<std::size_t>(first) * image.width * 3,
+                    image.width * 3);
   Draw();
   return true;
 }

@@ -18,6 +18,9 @@ struct PixelRect {
   friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
 
+// A hash of each row of `image`, for Screen::Show.
+void HashRows(const Image& image, std::vector<std::uint64_t>& hashes);
+
 // The size a picture `picture_width` dots wide takes on a 4:3 monitor
 // with every dot kept: 720 x 540 for text mode, 640 x 480 for mode 100h.
 PixelRect MonitorSize(int picture_width);
@@ -56,9 +59,11 @@ class Screen {
   Screen& operator=(const Screen&) = delete;
 
   // Shows `image` from now on: draws and presents it (on the host's
-  // vertical sync where the renderer offers one). False, with nothing
-  // drawn, when it is the picture already shown.
-  bool Show(const Image& image);
+  // vertical sync where the renderer offers one). `row_hashes` holds a
+  // hash of each of its rows: rows whose hash is that of the row shown
+  // are taken as unchanged, so a blink costs a few rows, not a picture.
+  // False, with nothing drawn, when no row changed.
+  bool Show(const Image& image, const std::vector<std::uint64_t>& row_hashes);
   // Draws the current picture again, after the window changed size or
   // lost what it showed.
   void Redraw();
@@ -94,6 +99,7 @@ class Screen {
   Prescale prescaled_size_{0, 0};
   int max_texture_w_ = 0, max_texture_h_ = 0;
   Image image_;  // the picture shown
+  std::vector<std::uint64_t> row_hashes_;
   PixelRect placed_;
 
   PictureScaler scaler_;

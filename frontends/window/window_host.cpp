@@ -170,12 +170,13 @@ void WindowHost::Draw(Machine& machine) {
     if (!phase_rendered_[slot]) {
       *frame_ = machine.vga().Snapshot();
       RenderFrame(*frame_, picture);
+      HashRows(picture, phase_row_hashes_[slot]);
       phase_rendered_[slot] = true;
     }
     shown_generation_ = generation;
     shown_blink_phase_ = blink_phase;
     have_picture_ = true;
-    if (screen_.Show(picture)) {
+    if (screen_.Show(picture, phase_row_hashes_[slot])) {
       redraw_ = false;
       last_present_ = now;
       if (probe_) probe_->Presented(screen_);

@@ -83,6 +83,7 @@ class WindowHost : public Host {
   static constexpr std::size_t kBlinkPhases = 4;
   std::unique_ptr<Frame> frame_;
   std::array<Image, kBlinkPhases> phase_pictures_;
+  std::array<std::vector<std::uint64_t>, kBlinkPhases> phase_row_hashes_;
   std::array<bool, kBlinkPhases> phase_rendered_{};
   std::uint64_t phase_generation_ = 0;
   bool have_picture_ = false;
