@@ -26,6 +26,8 @@ constexpr auto kPaceStep = 20us;
 // The cursor blinks every 8 frames and blinking characters every 16, so
 // the picture can change at a multiple of 8 frames with nothing written.
 constexpr std::uint64_t kBlinkStepFrames = 8;
+// Frames between two sleeps while the program only waits for a key.
+constexpr std::uint64_t kQuietPaceFrames = 4;
 
 std::chrono::nanoseconds DurationOfTicks(std::uint64_t ticks) {
   return std::chrono::nanoseconds(static_cast<std::int64_t>(ticks * 1'000'000'000ull / kTimerInputHz));
@@ -52,6 +54,8 @@ void WindowHost::OnRetrace(Machine& machine) {
   if (closed_) return;
   audio_.Follow(machine.kit());
   Pace(machine);
+  presented_ = false;
+  key_wait_seen_ = false;
   Draw(machine);
 }
 
@@ -59,6 +63,7 @@ void WindowHost::OnKeyWait(Machine& machine) {
   // An exit procedure that waits for a key after the window has gone
   // would wait for ever.
   if (closed_) machine.runtime().Halt(0);
+  key_wait_seen_ = true;
   if (!probe_ || !actions_.empty() || keys_.holding()) return;
   if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return;
   if (!have_picture_ || shown_generation_ != machine.vga().generation()) return;
@@ -78,13 +83,17 @@ void WindowHost::Pace(Machine& machine) {
   }
   anchor_wall_ += kPaceStep * audio_.PaceCorrection();
   lagging_ = now > Due(machine) + kFrameTime;
+  const bool quiet = key_wait_seen_ && !presented_ && !keys_.holding();
   for (;;) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) Handle(machine, event);
     now = Clock::now();
     keys_.Repeat(MillisOf(now), actions_);
+    const bool keys = !actions_.empty();
     Deliver(machine);
     if (closing_) EndProgram(machine);
+    // A key goes to the program at once; the clock catches up later.
+    if (keys || (quiet && machine.FrameNumber() % kQuietPaceFrames != 0)) return;
 
     // Within a millisecond of the due time is near enough: the next
     // retrace is measured from the anchor, so nothing adds up.
@@ -177,6 +186,7 @@ void WindowHost::Draw(Machine& machine) {
     shown_blink_phase_ = blink_phase;
     have_picture_ = true;
     if (screen_.Show(picture, phase_row_hashes_[slot])) {
+      presented_ = true;
       redraw_ = false;
       last_present_ = now;
       if (probe_) probe_->Presented(screen_);

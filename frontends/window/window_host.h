@@ -74,6 +74,11 @@ class WindowHost : public Host {
   // Behind the wall clock: pictures are skipped so that it can catch up.
   bool lagging_ = false;
   Clock::time_point last_present_;
+  // The program waits for a key and the picture stands (blinking aside):
+  // the host sleeps at every fourth retrace only, running up to that many
+  // frames ahead, and a key wakes it at once.
+  bool key_wait_seen_ = false;
+  bool presented_ = false;
 
   // The picture shown and what it was made from: the display's change
   // count and the blink phase (the cursor blinks every 8 frames and
