@@ -198,20 +198,20 @@ Bytes Module(int instruments, int patterns, std::uint32_t length) {
   return Riff("DSMF", chunks);
 }
 
-Bytes Wave(const WaveSpec& spec) {
-  Bytes out(spec.riff_id);
-  PutLe32(out, 36 + spec.samples);
-  out += Bytes(spec.wave_id) + Bytes(spec.format_id);
+Bytes Wave(const WaveShape& wave) {
+  Bytes out(wave.riff_id);
+  PutLe32(out, 36 + wave.samples);
+  out += Bytes(wave.wave_id) + Bytes(wave.format_id);
   PutLe32(out, 16);
-  PutLe16(out, spec.format_tag);
-  PutLe16(out, spec.channels);
-  PutLe32(out, spec.rate_hz);
-  PutLe32(out, spec.rate_hz * spec.channels * spec.bits / 8);
-  PutLe16(out, static_cast<std::uint16_t>(spec.channels * spec.bits / 8));
-  PutLe16(out, spec.bits);
-  out += Bytes(spec.data_id);
-  PutLe32(out, spec.declared_bytes < 0 ? spec.samples : static_cast<std::uint32_t>(spec.declared_bytes));
-  for (std::uint32_t i = 0; i < spec.samples; ++i) out.push_back(static_cast<char>(128 + (i % 64)));
+  PutLe16(out, wave.format_tag);
+  PutLe16(out, wave.channels);
+  PutLe32(out, wave.rate_hz);
+  PutLe32(out, wave.rate_hz * wave.channels * wave.bits / 8);
+  PutLe16(out, static_cast<std::uint16_t>(wave.channels * wave.bits / 8));
+  PutLe16(out, wave.bits);
+  out += Bytes(wave.data_id);
+  PutLe32(out, wave.declared_bytes < 0 ? wave.samples : static_cast<std::uint32_t>(wave.declared_bytes));
+  for (std::uint32_t i = 0; i < wave.samples; ++i) out.push_back(static_cast<char>(128 + (i % 64)));
   return out;
 }
 

@@ -97,7 +97,7 @@ Bytes PatternData(const Bytes& rows = Bytes(64, '\0'));
 // empty patterns, with a song header of 4 tracks.
 Bytes Module(int instruments, int patterns, std::uint32_t length = 100);
 
-struct WaveSpec {
+struct WaveShape {
   std::uint32_t rate_hz = 11025;
   std::uint16_t format_tag = 1;
   std::uint16_t channels = 1;
@@ -107,6 +107,6 @@ struct WaveSpec {
   std::int64_t declared_bytes = -1;  // the data size field; -1: the samples' count
 };
 // A canonical 44-byte header, then `samples` bytes.
-Bytes Wave(const WaveSpec& spec = {});
+Bytes Wave(const WaveShape& wave = {});
 
 }  // namespace obelisk::sound::testing

@@ -13,7 +13,7 @@ namespace {
 using testing::Bytes;
 using testing::IssueDir;
 using testing::Wave;
-using testing::WaveSpec;
+using testing::WaveShape;
 
 constexpr char kName[] = "WOOSH.WAV";
 
@@ -43,10 +43,10 @@ TEST_F(SampleLoaderTest, PeriodSoundsTheFileAtItsOwnRate) {
   for (const Case& c : {Case{8000, 447}, Case{11025, 324}, Case{22050, 162}, Case{44100, 81},
                         Case{55, 65079}, Case{3579364, 1}}) {
     SCOPED_TRACE(c.rate_hz);
-    WaveSpec spec;
-    spec.rate_hz = c.rate_hz;
-    spec.samples = 3000;
-    SampleRecord* sample = Load(Wave(spec));
+    WaveShape wave;
+    wave.rate_hz = c.rate_hz;
+    wave.samples = 3000;
+    SampleRecord* sample = Load(Wave(wave));
     ASSERT_NE(sample, nullptr);
     EXPECT_EQ(sample->period, c.period);
     EXPECT_EQ(sample->base_rate_hz, static_cast<std::uint16_t>(c.rate_hz));
@@ -69,30 +69,30 @@ TEST_F(SampleLoaderTest, RefusedFilesFailWithTheirCodeAndLeaveNothing) {
     std::uint16_t code;
   };
   auto wave = [](auto change) {
-    WaveSpec spec;
-    change(spec);
-    return Wave(spec);
+    WaveShape shape;
+    change(shape);
+    return Wave(shape);
   };
   Bytes eighteen_byte_format = Wave();
   eighteen_byte_format.insert(36, "\0\0", 2);
   eighteen_byte_format[16] = 18;
   const Case cases[] = {
-      {"stereo", wave([](WaveSpec& s) { s.channels = 2; }), kInvalidFormat},
-      {"16-bit", wave([](WaveSpec& s) { s.bits = 16; }), kInvalidFormat},
-      {"compressed", wave([](WaveSpec& s) { s.format_tag = 2; }), kInvalidFormat},
-      {"RIFF in lower case", wave([](WaveSpec& s) { s.riff_id = "riff"; }), kInvalidFormat},
-      {"not WAVE", wave([](WaveSpec& s) { s.wave_id = "WAVf"; }), kInvalidFormat},
-      {"no fmt chunk", wave([](WaveSpec& s) { s.format_id = "fmt_"; }), kInvalidFormat},
-      {"no data chunk at 36", wave([](WaveSpec& s) { s.data_id = "fact"; }), kInvalidFormat},
+      {"stereo", wave([](WaveShape& s) { s.channels = 2; }), kInvalidFormat},
+      {"16-bit", wave([](WaveShape& s) { s.bits = 16; }), kInvalidFormat},
+      {"compressed", wave([](WaveShape& s) { s.format_tag = 2; }), kInvalidFormat},
+      {"RIFF in lower case", wave([](WaveShape& s) { s.riff_id = "riff"; }), kInvalidFormat},
+      {"not WAVE", wave([](WaveShape& s) { s.wave_id = "WAVf"; }), kInvalidFormat},
+      {"no fmt chunk", wave([](WaveShape& s) { s.format_id = "fmt_"; }), kInvalidFormat},
+      {"no data chunk at 36", wave([](WaveShape& s) { s.data_id = "fact"; }), kInvalidFormat},
       {"an 18-byte format chunk", eighteen_byte_format, kInvalidFormat},
-      {"rate 0", wave([](WaveSpec& s) { s.rate_hz = 0; }), kInvalidFormat},
-      {"rate 54 Hz: no 16-bit period", wave([](WaveSpec& s) { s.rate_hz = 54; }), kInvalidFormat},
-      {"rate above the period clock: period 0", wave([](WaveSpec& s) { s.rate_hz = 3579365; }), kInvalidFormat},
+      {"rate 0", wave([](WaveShape& s) { s.rate_hz = 0; }), kInvalidFormat},
+      {"rate 54 Hz: no 16-bit period", wave([](WaveShape& s) { s.rate_hz = 54; }), kInvalidFormat},
+      {"rate above the period clock: period 0", wave([](WaveShape& s) { s.rate_hz = 3579365; }), kInvalidFormat},
       {"43 bytes", Wave().substr(0, 43), kFileDamaged},
-      {"data size beyond the file", wave([](WaveSpec& s) { s.declared_bytes = 1001; }), kFileDamaged},
-      {"no data", wave([](WaveSpec& s) { s.samples = 0; }), kNoSystemMemory},
-      {"exactly 64 KiB", wave([](WaveSpec& s) { s.samples = 0x10000; }), kNoSystemMemory},
-      {"over 64 KiB", wave([](WaveSpec& s) { s.samples = 0x10001; }), kFileDamaged},
+      {"data size beyond the file", wave([](WaveShape& s) { s.declared_bytes = 1001; }), kFileDamaged},
+      {"no data", wave([](WaveShape& s) { s.samples = 0; }), kNoSystemMemory},
+      {"exactly 64 KiB", wave([](WaveShape& s) { s.samples = 0x10000; }), kNoSystemMemory},
+      {"over 64 KiB", wave([](WaveShape& s) { s.samples = 0x10001; }), kFileDamaged},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
