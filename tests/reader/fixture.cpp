@@ -8,25 +8,6 @@
 
 namespace obelisk::reader::testing {
 
-IssueDir::IssueDir() {
-  static std::atomic<int> counter{0};
-  path_ = std::filesystem::temp_directory_path() /
-          ("obelisk-reader-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  std::filesystem::remove_all(path_);
-  std::filesystem::create_directories(path_);
-}
-
-IssueDir::~IssueDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-void IssueDir::Write(const std::string& name, std::string_view bytes) const {
-  std::ofstream out(path_ / name, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + name);
-}
-
 MachineConfig TestConfig(const std::filesystem::path& dir, std::string command_tail) {
   MachineConfig config;
   config.issue_dir = dir;

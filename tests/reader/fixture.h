@@ -12,21 +12,14 @@
 #include <string_view>
 
 #include "platform/machine.h"
+#include "tests/support/scratch_dir.h"
 
 namespace obelisk::reader::testing {
 
 // A fresh temporary directory, removed again with the object.
-class IssueDir {
+class IssueDir : public ::obelisk::testing::ScratchDir {
  public:
-  IssueDir();
-  ~IssueDir();
-  IssueDir(const IssueDir&) = delete;
-  IssueDir& operator=(const IssueDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  void Write(const std::string& name, std::string_view bytes) const;
-
- private:
-  std::filesystem::path path_;
+  IssueDir() : ScratchDir("reader") {}
 };
 
 MachineConfig TestConfig(const std::filesystem::path& dir, std::string command_tail = "");

@@ -10,33 +10,6 @@
 
 namespace obelisk::sound::testing {
 
-IssueDir::IssueDir() {
-  static std::atomic<int> counter{0};
-  path_ = std::filesystem::temp_directory_path() /
-          ("obelisk-sound-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  std::filesystem::remove_all(path_);
-  std::filesystem::create_directories(path_);
-}
-
-IssueDir::~IssueDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-void IssueDir::Write(const std::string& name, std::string_view bytes) const {
-  std::ofstream out(path_ / name, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + name);
-}
-
-Bytes IssueDir::Read(const std::string& name) const {
-  std::ifstream in(path_ / name, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + name);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-bool IssueDir::Exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
-
 MachineConfig TestConfig(const std::filesystem::path& dir, bool audio_device) {
   MachineConfig config;
   config.issue_dir = dir;

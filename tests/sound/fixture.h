@@ -12,25 +12,16 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "tests/support/scratch_dir.h"
 
 namespace obelisk::sound::testing {
 
 using Bytes = std::string;
 
 // A fresh temporary directory, removed again with the object.
-class IssueDir {
+class IssueDir : public ::obelisk::testing::ScratchDir {
  public:
-  IssueDir();
-  ~IssueDir();
-  IssueDir(const IssueDir&) = delete;
-  IssueDir& operator=(const IssueDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  void Write(const std::string& name, std::string_view bytes) const;
-  Bytes Read(const std::string& name) const;
-  bool Exists(const std::string& name) const;
-
- private:
-  std::filesystem::path path_;
+  IssueDir() : ScratchDir("sound") {}
 };
 
 // Noon on a fixed day; a host audio device answers unless told otherwise,
