@@ -1,16 +1,13 @@
 // The terminal front end's run: the host at each retrace (pacing, keys,
-// signals, drawing), the host audio device, and RunTerminal.
+// signals, drawing, keeping the host audio device in step) and RunTerminal.
 #include "frontends/terminal/runner.h"
 
-#include <SDL2/SDL.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <span>
 #include <string_view>
 
 #include "frontends/frontend.h"
@@ -18,87 +15,6 @@
 
 namespace obelisk {
 namespace terminal {
-
-// --- Host audio -------------------------------------------------------------------
-
-HostAudio::~HostAudio() {
-  Close();
-  if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-}
-
-void HostAudio::Follow(SoundKit& kit) {
-  // Card "none" keeps the music's pace in silence: nothing to play.
-  if (!kit.started() || kit.card() == CardType::kNone) {
-    Close();
-    format_ = {};
-    failed_ = false;
-    return;
-  }
-  if (kit.output_format() == format_ && (open() || failed_)) return;
-  Close();
-  format_ = kit.output_format();
-  // With the device closed this thread is the ring's only reader: what it
-  // holds from another format goes.
-  std::array<std::uint8_t, 4096> scratch;
-  while (kit.output().Read(scratch) > 0) {
-  }
-  failed_ = !Open(kit);
-}
-
-bool HostAudio::Open(SoundKit& kit) {
-  if (!subsystem_) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    subsystem_ = true;
-  }
-  SDL_AudioSpec want{};
-  want.freq = static_cast<int>(format_.rate_hz);
-  want.format = format_.bits == 8 ? AUDIO_U8 : AUDIO_S16LSB;
-  want.channels = static_cast<Uint8>(format_.channels);
-  want.samples = 1024;
-  want.callback = &HostAudio::Pull;
-  want.userdata = this;
-  kit_ = &kit;
-  silence_ = format_.bits == 8 ? 0x80 : 0x00;
-  const std::size_t frame = format_.frame_bytes();
-  max_queued_bytes_ = format_.rate_hz * kMaxQueuedMs / 1000 * frame;
-  // No changes allowed: SDL converts whatever the device wants from
-  // exactly the card's format.
-  SDL_AudioSpec have{};
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (device_ == 0) return false;
-  SDL_PauseAudioDevice(device_, 0);
-  return true;
-}
-
-void HostAudio::Close() {
-  if (device_ == 0) return;
-  SDL_CloseAudioDevice(device_);
-  device_ = 0;
-}
-
-void HostAudio::Pull(void* self, std::uint8_t* out, int bytes) {
-  const auto& audio = *static_cast<const HostAudio*>(self);
-  FillFromRing(audio.kit_->output(), audio.format_.frame_bytes(), audio.max_queued_bytes_, audio.silence_,
-               std::span<std::uint8_t>(out, static_cast<std::size_t>(bytes)));
-}
-
-void FillFromRing(AudioRing& ring, std::size_t frame_bytes, std::size_t max_queued_bytes, std::uint8_t silence,
-                  std::span<std::uint8_t> out) {
-  const std::size_t frame = std::max<std::size_t>(1, frame_bytes);
-  const std::size_t queued = ring.available();
-  if (queued > max_queued_bytes + out.size()) {
-    // Skip whole frames of the oldest audio, with `out` as scratch.
-    std::size_t skip = (queued - max_queued_bytes - out.size()) / frame * frame;
-    const std::size_t step = out.size() / frame * frame;
-    while (skip > 0 && step > 0) {
-      const std::size_t taken = ring.Read(out.first(std::min(skip, step)));
-      if (taken == 0) break;
-      skip -= taken;
-    }
-  }
-  const std::size_t got = ring.Read(out);
-  std::fill(out.begin() + static_cast<std::ptrdiff_t>(got), out.end(), silence);
-}
 
 // --- The host ------------------------------------------------------------------------
 

@@ -1,17 +1,17 @@
-// The terminal front end's runner: the small PC's host in a terminal, the
-// host audio device, and the run from taking the terminal to giving it
-// back.
+// The terminal front end's runner: the small PC's host in a terminal and
+// the run from taking the terminal to giving it back. The sound goes to the
+// front ends' shared HostAudio, which uses SDL2's audio subsystem alone (no
+// window), so it plays from a terminal, also over SSH with a forwarded
+// sound server.
 #pragma once
-
-#include <SDL2/SDL_audio.h>
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <string>
 #include <vector>
 
+#include "frontends/audio/host_audio.h"
 #include "frontends/terminal/key_decoder.h"
 #include "frontends/terminal/picture.h"
 #include "frontends/terminal/screen_encoder.h"
@@ -20,49 +20,6 @@
 #include "platform/machine.h"
 
 namespace obelisk::terminal {
-
-// The sound kit's output on the host's speakers through SDL2's audio
-// subsystem alone: no video and no window, so it plays from a terminal,
-// also over SSH with a forwarded sound server. The device's own thread
-// drains the kit's ring; nothing else is shared with it.
-class HostAudio {
- public:
-  // A bound on how far the speakers may lag behind the picture: audio
-  // queued beyond it (after a stall, or a stop with Ctrl-Z) is skipped.
-  static constexpr std::uint32_t kMaxQueuedMs = 150;
-
-  HostAudio() = default;
-  ~HostAudio();
-  HostAudio(const HostAudio&) = delete;
-  HostAudio& operator=(const HostAudio&) = delete;
-
-  // At every retrace: a device open in the kit's format while a card is
-  // started, none otherwise. A device that does not open leaves the card
-  // playing into its ring, which drops what does not fit: silence.
-  void Follow(SoundKit& kit);
-  bool open() const { return device_ != 0; }
-
-  // SDL's callback, on its audio thread: FillFromRing in the card's format.
-  static void Pull(void* self, std::uint8_t* out, int bytes);
-
- private:
-  bool Open(SoundKit& kit);
-  void Close();
-
-  SoundKit* kit_ = nullptr;
-  AudioFormat format_{};
-  bool failed_ = false;  // this format did not open: not tried again every frame
-  bool subsystem_ = false;
-  SDL_AudioDeviceID device_ = 0;
-  std::uint8_t silence_ = 0;
-  std::size_t max_queued_bytes_ = 0;
-};
-
-// What the audio device's callback does: `out` from the ring, the card's
-// silence where the ring runs dry. When more than `max_queued_bytes` would
-// stay queued after this, the oldest whole frames are skipped first.
-void FillFromRing(AudioRing& ring, std::size_t frame_bytes, std::size_t max_queued_bytes, std::uint8_t silence,
-                  std::span<std::uint8_t> out);
 
 // The small PC's host in a terminal: paces virtual time against the wall
 // clock, feeds the keys typed into the BIOS, keeps the audio device in

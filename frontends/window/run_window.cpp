@@ -53,7 +53,7 @@ int RunProgram(const HostOptions& options, const MachineConfig& config,
   }
   SDL_StartTextInput();
 
-  AudioOutput audio;
+  HostAudio audio;
   WindowHost host(*screen, audio, err, probe);
   int code = 0;
   {

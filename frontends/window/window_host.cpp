@@ -45,7 +45,7 @@ std::string ScreenshotName(const std::tm& t) {
   return name;
 }
 
-WindowHost::WindowHost(Screen& screen, AudioOutput& audio, std::ostream& err, WindowProbe* probe)
+WindowHost::WindowHost(Screen& screen, HostAudio& audio, std::ostream& err, WindowProbe* probe)
     : screen_(screen), audio_(audio), err_(err), probe_(probe), frame_(std::make_unique<Frame>()) {}
 
 WindowHost::~WindowHost() = default;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "frontends/window/audio_out.h"
+#include "frontends/audio/host_audio.h"
 #include "frontends/window/key_translator.h"
 #include "frontends/window/screen.h"
 #include "platform/frame.h"
@@ -37,7 +37,7 @@ class WindowProbe {
 class WindowHost : public Host {
  public:
   // Messages (a screenshot written, or why not) go to `err`.
-  WindowHost(Screen& screen, AudioOutput& audio, std::ostream& err, WindowProbe* probe = nullptr);
+  WindowHost(Screen& screen, HostAudio& audio, std::ostream& err, WindowProbe* probe = nullptr);
   ~WindowHost() override;
 
   // Sleeps until the wall clock has caught up with Machine::Now(), taking
@@ -61,7 +61,7 @@ class WindowHost : public Host {
   Clock::time_point Due(const Machine& machine) const;
 
   Screen& screen_;
-  AudioOutput& audio_;
+  HostAudio& audio_;
   std::ostream& err_;
   WindowProbe* probe_;
   KeyTranslator keys_;

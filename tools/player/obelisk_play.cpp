@@ -4,7 +4,6 @@
 //
 //   obelisk-play FILE [--seconds N] [--out FILE.wav] [--card N] [--rate HZ]
 //                     [--period P] [--verbose]
-#include <SDL.h>
 #include <libopenmpt/libopenmpt.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "frontends/audio/host_audio.h"
 #include "platform/audio_wav.h"
 #include "platform/machine.h"
 #include "sound/loader.h"
@@ -135,49 +135,6 @@ double SongSeconds(const ModuleRecord& module) {
   return seconds;
 }
 
-// The host's speakers: SDL pulls from the kit's ring on its own thread.
-class Speakers {
- public:
-  ~Speakers() {
-    if (device_) SDL_CloseAudioDevice(device_);
-    if (initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  }
-  bool Open(SoundKit& kit) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    initialised_ = true;
-    const AudioFormat& f = kit.output_format();
-    SDL_AudioSpec want{};
-    want.freq = static_cast<int>(f.rate_hz);
-    want.format = f.bits == 8 ? AUDIO_U8 : AUDIO_S16LSB;
-    want.channels = static_cast<Uint8>(f.channels);
-    want.samples = 1024;
-    want.callback = &Speakers::Pull;
-    want.userdata = this;
-    kit_ = &kit;
-    silence_ = f.bits == 8 ? 0x80 : 0x00;
-    SDL_AudioSpec have{};
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (device_ == 0) return false;
-    SDL_PauseAudioDevice(device_, 0);
-    return true;
-  }
-  static const char* Error() { return SDL_GetError(); }
-
- private:
-  // On SDL's audio thread: only the ring is shared with the kit.
-  static void Pull(void* user, Uint8* stream, int length) {
-    auto& self = *static_cast<Speakers*>(user);
-    const std::size_t got =
-        self.kit_->output().Read(std::span<std::uint8_t>(stream, static_cast<std::size_t>(length)));
-    std::fill(stream + got, stream + length, self.silence_);
-  }
-
-  SDL_AudioDeviceID device_ = 0;
-  bool initialised_ = false;
-  SoundKit* kit_ = nullptr;
-  std::uint8_t silence_ = 0;
-};
-
 int Play(const Options& o) {
   MachineConfig config;
   config.issue_dir = o.file.has_parent_path() ? o.file.parent_path() : std::filesystem::path(".");
@@ -228,21 +185,23 @@ int Play(const Options& o) {
   seconds = o.seconds.value_or(seconds);
 
   WavWriter wav;
-  Speakers speakers;
+  HostAudio speakers;
   if (o.out) {
     if (!wav.Open(*o.out, kit.output_format())) {
       std::fprintf(stderr, "obelisk-play: cannot write %s\n", o.out->string().c_str());
       return 1;
     }
-  } else if (!speakers.Open(kit)) {
-    std::fprintf(stderr, "obelisk-play: no audio device: %s\n", Speakers::Error());
-    return 1;
+  } else {
+    speakers.Follow(kit);
+    if (!speakers.failure().empty()) {
+      std::fprintf(stderr, "obelisk-play: %s\n", speakers.failure().c_str());
+      return 1;
+    }
   }
 
   // Poll at 140 Hz, as the magazine's timer service does. Playing live,
-  // stay a fifth of a second ahead of the speakers.
-  const AudioFormat format = kit.output_format();
-  const std::size_t ahead_bytes = format.rate_hz * format.frame_bytes() / 5;
+  // stay no further ahead of the speakers than the device's target fill:
+  // a ring much fuller than that would be taken for late sound and let go.
   const Ticks end = machine.Now() + static_cast<Ticks>(seconds * kTimerInputHz);
   const Ticks start = machine.Now();
   Ticks next_print = start;
@@ -252,7 +211,10 @@ int Play(const Options& o) {
     if (o.out) {
       wav.Drain(kit.output());
     } else {
-      while (kit.output().available() > ahead_bytes) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      speakers.Follow(kit);
+      while (speakers.playing() && kit.output().available() > speakers.target_bytes()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
     }
     if (o.verbose && machine.Now() >= next_print) {
       PrintLevels(SecondsFromTicks(machine.Now() - start), kit);
@@ -260,7 +222,11 @@ int Play(const Options& o) {
     }
   }
   if (o.out) return wav.Close() ? 0 : 1;
-  while (kit.output().available() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // A sound shorter than the target fill has not started playing yet. An
+  // empty ring still leaves the last period in the device's own buffer,
+  // hence the final wait.
+  speakers.Finish();
+  while (speakers.playing() && kit.output().available() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   return 0;
 }

@@ -1,13 +1,12 @@
 // The SDL audio device and its callback.
-#include "frontends/window/audio_out.h"
+#include "frontends/audio/host_audio.h"
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "platform/kit.h"
 
-namespace obelisk::window {
+namespace obelisk {
 namespace {
 
 // A device period of about 20 ms: short enough that the picture and the
@@ -26,7 +25,7 @@ Uint16 PeriodFrames(std::uint32_t rate_hz) {
 
 }  // namespace
 
-void AudioOutput::Follow(SoundKit& kit) {
+void HostAudio::Follow(SoundKit& kit) {
   const bool sounds = kit.started() && kit.card() != CardType::kNone;
   const AudioFormat wanted = sounds ? kit.output_format() : AudioFormat{};
   if (device_ && format_ != wanted) Close();
@@ -44,7 +43,7 @@ void AudioOutput::Follow(SoundKit& kit) {
   }
 }
 
-bool AudioOutput::Open(const AudioFormat& format, SoundKit& kit) {
+bool HostAudio::Open(const AudioFormat& format, SoundKit& kit) {
   // The sound system runs while a device is open (SDL counts the starts).
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     if (failure_.empty()) failure_ = std::string("no sound: ") + SDL_GetError();
@@ -65,7 +64,7 @@ bool AudioOutput::Open(const AudioFormat& format, SoundKit& kit) {
   wanted.format = format.bits == 8 ? AUDIO_U8 : AUDIO_S16LSB;
   wanted.channels = static_cast<Uint8>(format.channels);
   wanted.samples = PeriodFrames(format.rate_hz);
-  wanted.callback = &AudioOutput::Fill;
+  wanted.callback = &HostAudio::Fill;
   wanted.userdata = this;
   SDL_AudioSpec obtained{};
   ring_ = &ring;
@@ -88,7 +87,13 @@ bool AudioOutput::Open(const AudioFormat& format, SoundKit& kit) {
   return true;
 }
 
-void AudioOutput::Close() {
+void HostAudio::Finish() {
+  if (!device_ || playing_) return;
+  playing_ = true;
+  SDL_PauseAudioDevice(device_, 0);
+}
+
+void HostAudio::Close() {
   if (!device_) return;
   SDL_CloseAudioDevice(device_);  // waits for a running callback
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -98,13 +103,13 @@ void AudioOutput::Close() {
   ring_ = nullptr;
 }
 
-void AudioOutput::Discard(AudioRing& ring) {
+void HostAudio::Discard(AudioRing& ring) {
   std::array<std::uint8_t, 4096> scratch;
   while (ring.Read(scratch) > 0) {
   }
 }
 
-int AudioOutput::PaceCorrection() const {
+int HostAudio::PaceCorrection() const {
   if (!playing_) return 0;
   const std::size_t fill = ring_->available();
   if (fill > target_bytes_ + band_bytes_) return 1;
@@ -112,23 +117,33 @@ int AudioOutput::PaceCorrection() const {
   return 0;
 }
 
-void SDLCALL AudioOutput::Fill(void* self, Uint8* stream, int length) {
-  auto& out = *static_cast<AudioOutput*>(self);
-  const auto wanted = static_cast<std::size_t>(length);
-  // Sound the kit rendered late in one burst (the program left it unpolled
-  // for a while) would keep everything after it late by as much: the part
-  // beyond the target is let go, whole frames at a time.
-  const std::size_t available = out.ring_->available();
-  if (available > out.skip_above_bytes_) {
-    std::size_t late = available - out.target_bytes_;
-    late -= late % out.format_.frame_bytes();
-    while (late > 0) late -= out.ring_->Read(std::span(stream, std::min(late, wanted)));
-  }
-  const std::size_t got = out.ring_->Read(std::span(stream, wanted));
-  if (got < wanted) {
-    std::memset(stream + got, out.silence_, wanted - got);
-    out.underruns_.fetch_add(1, std::memory_order_relaxed);
-  }
+void SDLCALL HostAudio::Fill(void* self, Uint8* stream, int length) {
+  auto& out = *static_cast<HostAudio*>(self);
+  const std::span<std::uint8_t> to(stream, static_cast<std::size_t>(length));
+  const std::size_t got =
+      FillFromRing(*out.ring_, out.format_.frame_bytes(), out.skip_above_bytes_, out.target_bytes_, out.silence_, to);
+  if (got < to.size()) out.underruns_.fetch_add(1, std::memory_order_relaxed);
 }
 
-}  // namespace obelisk::window
+std::size_t FillFromRing(AudioRing& ring, std::size_t frame_bytes, std::size_t skip_above_bytes,
+                         std::size_t keep_bytes, std::uint8_t silence, std::span<std::uint8_t> out) {
+  // Sound the kit rendered late in one burst (the program left it unpolled
+  // for a while) would keep everything after it late by as much: the part
+  // beyond what is kept is let go, whole frames at a time, with `out` as
+  // scratch.
+  const std::size_t available = ring.available();
+  if (available > skip_above_bytes && available > keep_bytes && !out.empty()) {
+    std::size_t late = available - keep_bytes;
+    late -= late % std::max<std::size_t>(1, frame_bytes);
+    while (late > 0) {
+      const std::size_t taken = ring.Read(out.first(std::min(late, out.size())));
+      if (taken == 0) break;
+      late -= taken;
+    }
+  }
+  const std::size_t got = ring.Read(out);
+  std::fill(out.begin() + static_cast<std::ptrdiff_t>(got), out.end(), silence);
+  return got;
+}
+
+}  // namespace obelisk

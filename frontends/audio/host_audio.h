@@ -1,0 +1,90 @@
+// The host's sound device, playing what the sound kit's card puts out.
+#pragma once
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "platform/audio_ring.h"
+
+namespace obelisk {
+
+class SoundKit;
+
+// The device is opened in the card's own format when the kit starts a card
+// that sounds, and closed when the kit stops or changes format; "no card"
+// and a kit not started open nothing. The device's thread only drains the
+// kit's ring. Playback begins once the ring holds a few device periods, so
+// that the pace of the two clocks (virtual time follows the wall clock,
+// the device its own crystal) can wander a little without a gap; sound
+// that arrives far behind its time is let go rather than played late.
+// Only SDL's audio subsystem is used: no video, so it plays from a
+// terminal too.
+class HostAudio {
+ public:
+  HostAudio() = default;
+  ~HostAudio() { Close(); }
+  HostAudio(const HostAudio&) = delete;
+  HostAudio& operator=(const HostAudio&) = delete;
+
+  // At every retrace (or poll), on the thread that runs the kit.
+  void Follow(SoundKit& kit);
+  // Nothing more will come: what the ring holds plays even below the
+  // target fill, so a sound shorter than the target is heard too.
+  void Finish();
+  void Close();
+
+  bool open() const { return device_ != 0; }
+  bool playing() const { return playing_; }
+  const AudioFormat& format() const { return format_; }
+  // Callbacks that found the ring short and played silence for the rest.
+  std::uint64_t underruns() const { return underruns_.load(std::memory_order_relaxed); }
+  // Why the device could not be opened, once; empty when it could.
+  const std::string& failure() const { return failure_; }
+
+  // How the virtual clock's pace should bend so the ring stays near its
+  // target fill: +1 slower (the ring is filling up), -1 faster (it runs
+  // low), 0 as it is. Always 0 while nothing plays.
+  int PaceCorrection() const;
+
+  // The ring's fill at which playback starts.
+  std::size_t target_bytes() const { return target_bytes_; }
+
+ private:
+  // The device's callback, on the device's thread.
+  static void SDLCALL Fill(void* self, Uint8* stream, int length);
+  bool Open(const AudioFormat& format, SoundKit& kit);
+  static void Discard(AudioRing& ring);
+
+  SDL_AudioDeviceID device_ = 0;
+  AudioFormat format_;
+  AudioFormat failed_format_;  // not tried again until the kit changes it
+  std::string failure_;
+  bool playing_ = false;
+  std::size_t target_bytes_ = 0;  // fill at which playback starts
+  std::size_t band_bytes_ = 0;    // how far the fill may stray from it
+  std::size_t skip_above_bytes_ = 0;  // a fill above this is late sound
+
+  AudioRing* ring_ = nullptr;
+  std::uint8_t silence_ = 0;
+  std::atomic<std::uint64_t> underruns_{0};
+};
+
+// What the device's callback does: `out` from the ring, the card's silence
+// where the ring runs dry; returns the bytes that came from the ring. When
+// the ring holds more than `skip_above_bytes`, the oldest whole frames are
+// let go first until `keep_bytes` remain, so late sound is not played late.
+std::size_t FillFromRing(AudioRing& ring, std::size_t frame_bytes, std::size_t skip_above_bytes,
+                         std::size_t keep_bytes, std::uint8_t silence, std::span<std::uint8_t> out);
+
+// The same with one latency bound and no hysteresis: whatever would stay
+// queued beyond `max_queued_bytes` after this read is let go first.
+inline void FillFromRing(AudioRing& ring, std::size_t frame_bytes, std::size_t max_queued_bytes,
+                         std::uint8_t silence, std::span<std::uint8_t> out) {
+  FillFromRing(ring, frame_bytes, max_queued_bytes + out.size(), max_queued_bytes + out.size(), silence, out);
+}
+
+}  // namespace obelisk
