@@ -80,11 +80,4 @@ class HostAudio {
 std::size_t FillFromRing(AudioRing& ring, std::size_t frame_bytes, std::size_t skip_above_bytes,
                          std::size_t keep_bytes, std::uint8_t silence, std::span<std::uint8_t> out);
 
-// The same with one latency bound and no hysteresis: whatever would stay
-// queued beyond `max_queued_bytes` after this read is let go first.
-inline void FillFromRing(AudioRing& ring, std::size_t frame_bytes, std::size_t max_queued_bytes,
-                         std::uint8_t silence, std::span<std::uint8_t> out) {
-  FillFromRing(ring, frame_bytes, max_queued_bytes + out.size(), max_queued_bytes + out.size(), silence, out);
-}
-
 }  // namespace obelisk

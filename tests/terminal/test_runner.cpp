@@ -110,7 +110,7 @@ TEST(HostAudioFill, RingThenSilence) {
   const std::vector<std::uint8_t> samples(100, 0x11);
   ring.Write(samples);
   std::vector<std::uint8_t> out(256);
-  FillFromRing(ring, 1, 1000, 0x80, out);
+  FillFromRing(ring, 1, 1000 + out.size(), 1000 + out.size(), 0x80, out);
   EXPECT_EQ(out[99], 0x11);
   EXPECT_EQ(out[100], 0x80);
   EXPECT_EQ(out[255], 0x80);
@@ -123,7 +123,8 @@ TEST(HostAudioFill, SkipsTheOldestBeyondTheLatencyBound) {
   for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::uint8_t>(i / 4);
   ring.Write(samples);
   std::vector<std::uint8_t> out(500);
-  FillFromRing(ring, 4, 1000, 0, out);
+  // With 1000 bytes allowed to stay queued after the read, the rest goes first.
+  FillFromRing(ring, 4, 1000 + out.size(), 1000 + out.size(), 0, out);
   // 8500 bytes skipped in whole frames of 4: out starts at frame 2125.
   EXPECT_EQ(out[0], static_cast<std::uint8_t>(2125));
   EXPECT_EQ(ring.available(), 1000u);

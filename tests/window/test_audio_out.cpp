@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "frontends/window/audio_out.h"
+#include "frontends/audio/host_audio.h"
 #include "platform/machine.h"
 
 namespace obelisk::window::testing {
@@ -53,7 +53,7 @@ class AudioOutputTest : public ::testing::Test {
 
   MachineConfig config_;
   std::unique_ptr<Machine> machine_;
-  AudioOutput audio_;
+  HostAudio audio_;
 };
 
 TEST_F(AudioOutputTest, PlaysTheCardsOutputAndCountsTheGapsAfter) {
