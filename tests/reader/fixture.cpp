@@ -73,31 +73,6 @@ int RunWith(Machine& machine, ScriptHost& host, const std::function<void(Machine
   return code;
 }
 
-namespace {
-std::size_t CellOffset(int column, int row) {
-  return static_cast<std::size_t>(((row - 1) * 80 + (column - 1)) * 2);
-}
-}  // namespace
-
-std::string ScreenText(Machine& machine, int column, int row, int length) {
-  std::string text;
-  const auto& memory = machine.vga().text();
-  for (int i = 0; i < length; ++i) {
-    text.push_back(static_cast<char>(memory[CellOffset(column, row) + static_cast<std::size_t>(i) * 2]));
-  }
-  return text;
-}
-
-std::string RowText(Machine& machine, int row) { return ScreenText(machine, 1, row, 80); }
-
-std::uint8_t AttributeAt(Machine& machine, int column, int row) {
-  return machine.vga().text()[CellOffset(column, row) + 1];
-}
-
-std::uint8_t CharacterAt(Machine& machine, int column, int row) {
-  return machine.vga().text()[CellOffset(column, row)];
-}
-
 std::string RowCells(Machine& machine, int row) {
   const auto& memory = machine.vga().text();
   const auto begin = memory.begin() + static_cast<std::ptrdiff_t>(CellOffset(1, row));

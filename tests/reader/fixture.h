@@ -13,6 +13,7 @@
 
 #include "platform/machine.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/screen.h"
 
 namespace obelisk::reader::testing {
 
@@ -56,10 +57,11 @@ class ScriptHost : public Host {
 int RunWith(Machine& machine, ScriptHost& host, const std::function<void(Machine&)>& program);
 
 // The visible screen (B800:0000, 80 x 25), 1-based positions.
-std::string ScreenText(Machine& machine, int column, int row, int length);
-std::string RowText(Machine& machine, int row);
-std::uint8_t AttributeAt(Machine& machine, int column, int row);
-std::uint8_t CharacterAt(Machine& machine, int column, int row);
+using ::obelisk::testing::AttributeAt;
+using ::obelisk::testing::CellOffset;
+using ::obelisk::testing::CharacterAt;
+using ::obelisk::testing::RowText;
+using ::obelisk::testing::ScreenText;
 // The 160 bytes of a screen row.
 std::string RowCells(Machine& machine, int row);
 struct CursorPosition {

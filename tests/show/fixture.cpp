@@ -27,7 +27,6 @@ std::string ConfigBytes(CardType card, std::uint16_t rate_hz) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-std::size_t CellOffset(int column, int row) { return static_cast<std::size_t>(((row - 1) * 80 + (column - 1)) * 2); }
 }  // namespace
 
 std::string SilentConfig() { return ConfigBytes(CardType::kNone, 8000); }
@@ -162,24 +161,6 @@ void ShowFixture::MenuUp(Machine& machine) {
   ApplyVolume(machine, s);
   EnableVuMeters(*s.tick);
   LoadVuGlyph(machine, *s.tick);
-}
-
-std::string ScreenText(Machine& machine, int column, int row, int length) {
-  std::string text;
-  for (int i = 0; i < length; ++i) {
-    text.push_back(static_cast<char>(machine.vga().text()[CellOffset(column, row) + static_cast<std::size_t>(2 * i)]));
-  }
-  return text;
-}
-
-std::uint8_t CharacterAt(Machine& machine, int column, int row) { return machine.vga().text()[CellOffset(column, row)]; }
-std::uint8_t AttributeAt(Machine& machine, int column, int row) {
-  return machine.vga().text()[CellOffset(column, row) + 1];
-}
-
-std::string Screen(Machine& machine) {
-  const auto& text = machine.vga().text();
-  return std::string(text.begin(), text.begin() + 4000);
 }
 
 std::string Cells(std::span<const std::uint8_t> cells) { return std::string(cells.begin(), cells.end()); }

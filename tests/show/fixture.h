@@ -14,6 +14,7 @@
 
 #include "platform/machine.h"
 #include "show/show_state.h"
+#include "tests/support/screen.h"
 
 namespace obelisk::show::testing {
 
@@ -84,10 +85,10 @@ struct ShowFixture {
 };
 
 // The visible text screen (B800:0000), 1-based.
-std::string ScreenText(Machine& machine, int column, int row, int length);
-std::uint8_t CharacterAt(Machine& machine, int column, int row);
-std::uint8_t AttributeAt(Machine& machine, int column, int row);
-std::string Screen(Machine& machine);  // the first 4000 bytes
+using ::obelisk::testing::AttributeAt;
+using ::obelisk::testing::CharacterAt;
+using ::obelisk::testing::Screen;
+using ::obelisk::testing::ScreenText;
 std::string Cells(std::span<const std::uint8_t> cells);
 struct CursorPosition {
   int column, row;

@@ -67,24 +67,6 @@ void Pick(KeyHost& host, int downs) {
   host.Press(keys::kEnter);
 }
 
-namespace {
-std::size_t CellOffset(int column, int row) {
-  return static_cast<std::size_t>(((row - 1) * 80 + (column - 1)) * 2);
-}
-}  // namespace
-
-std::string ScreenText(Machine& machine, int column, int row, int length) {
-  std::string text;
-  for (int i = 0; i < length; ++i) {
-    text.push_back(static_cast<char>(machine.vga().text()[CellOffset(column + i, row)]));
-  }
-  return text;
-}
-
-std::uint8_t AttributeAt(Machine& machine, int column, int row) {
-  return machine.vga().text()[CellOffset(column, row) + 1];
-}
-
 Holdings HoldingsOf(Machine& machine) {
   return {machine.runtime().heap().blocks(), machine.runtime().heap().free_bytes(),
           machine.dos().open_files(), machine.kit().card_memory_free()};

@@ -13,6 +13,7 @@
 
 #include "platform/machine.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/screen.h"
 
 namespace obelisk::sound::testing {
 
@@ -50,8 +51,8 @@ class KeyHost : public Host {
 void Pick(KeyHost& host, int downs);
 
 // The visible text screen, 1-based.
-std::string ScreenText(Machine& machine, int column, int row, int length);
-std::uint8_t AttributeAt(Machine& machine, int column, int row);
+using ::obelisk::testing::AttributeAt;
+using ::obelisk::testing::ScreenText;
 
 // What the heap, DOS and the kit hold, to check that a failed or freed
 // load gave everything back.
