@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -19,6 +21,7 @@ namespace obelisk {
 namespace {
 
 constexpr int kExitUsage = 64;
+constexpr int kExitNoInput = 66;
 constexpr int kExitUnavailable = 69;
 
 constexpr const char* kUsage =
@@ -37,7 +40,8 @@ constexpr const char* kUsage =
     "  --realtime          headless: pace the clock against the wall clock\n"
     "  --fullscreen        window: start full screen\n"
     "  --export-art=DIR    write every embedded picture and page, then end\n"
-    "  --help, --version\n"
+    "  --help, -h, /?      this text\n"
+    "  --version           the program's version\n"
     "  --                  the rest is DOS command line, even words starting --\n"
     "\n"
     "The words that are not host options are joined into the DOS command line\n"
@@ -47,6 +51,7 @@ struct Parsed {
   HostOptions options;
   std::string command_tail;
   bool help = false, version = false;
+  bool dir_given = false;
 };
 
 // An option's value after "=", or nothing when `arg` is not that option.
@@ -56,12 +61,20 @@ std::optional<std::string_view> ValueOf(std::string_view arg, std::string_view n
   return arg.substr(name.size() + 1);
 }
 
+// What readers type for help out of habit. The magazine itself looks only
+// for "/b" on its command line, so these never mean anything to it.
+bool AsksForHelp(std::string_view arg) { return arg == "--help" || arg == "-h" || arg == "/?"; }
+
 // Fills `parsed` from argv; false with a message on the first bad option.
 bool ParseArguments(int argc, char** argv, Parsed& parsed, std::string& error) {
   HostOptions& o = parsed.options;
   bool host_options_done = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    if (!host_options_done && AsksForHelp(arg)) {
+      parsed.help = true;
+      continue;
+    }
     if (host_options_done || arg.substr(0, 2) != "--") {
       // DOS hands the command tail over with a leading blank.
       parsed.command_tail += " ";
@@ -70,8 +83,6 @@ bool ParseArguments(int argc, char** argv, Parsed& parsed, std::string& error) {
     }
     if (arg == "--") {
       host_options_done = true;
-    } else if (arg == "--help") {
-      parsed.help = true;
     } else if (arg == "--version") {
       parsed.version = true;
     } else if (arg == "--no-audio-device") {
@@ -88,6 +99,7 @@ bool ParseArguments(int argc, char** argv, Parsed& parsed, std::string& error) {
       else return error = "unknown front end \"" + std::string(*v) + "\"", false;
     } else if (auto dir = ValueOf(arg, "--dir")) {
       o.dir = *dir;
+      parsed.dir_given = true;
     } else if (auto script = ValueOf(arg, "--script")) {
       o.script = *script;
     } else if (auto wav = ValueOf(arg, "--audio-out")) {
@@ -114,6 +126,46 @@ bool ParseArguments(int argc, char** argv, Parsed& parsed, std::string& error) {
     }
   }
   return true;
+}
+
+bool HasIndexFile(const std::filesystem::path& dir) {
+  // The magazine's DOS finds its files whatever their case.
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() == 10 && std::equal(name.begin(), name.end(), "OBK-01.DAT",
+                                        [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; })) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A folder that is not there is a mistake in the host options. A folder
+// without the index file, or one the program may not write, is where the
+// magazine would still run its setup pages and then end with nothing but
+// its own terse "File not found." or runtime error, so the reader hears
+// once, before it starts, which folder was used and how to name another.
+// Returns an exit code when the run must not start.
+std::optional<int> CheckIssueFolder(const HostOptions& options, bool dir_given) {
+  const std::filesystem::path dir = options.dir;
+  const std::string named = dir_given ? "--dir=" + options.dir : "the current folder";
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) {
+    std::cerr << "obelisk: " << named << ": " << (std::filesystem::exists(dir, ec) ? "not a folder" : "no such folder")
+              << "\n";
+    return kExitNoInput;
+  }
+  const bool index = HasIndexFile(dir);
+  const bool writable = ::access(dir.c_str(), W_OK) == 0;
+  if (index && writable) return std::nullopt;
+  std::string absolute = std::filesystem::absolute(dir, ec).lexically_normal().string();
+  if (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
+  std::cerr << "obelisk: the issue's folder is " << absolute << (dir_given ? "" : " (the current folder)")
+            << ", which " << (index ? "" : "has no Obk-01.Dat") << (!index && !writable ? " and " : "")
+            << (writable ? "" : "is not writable (the sound setup keeps SOUND.CFG there)")
+            << "; name the issue's folder with --dir=PATH\n";
+  return std::nullopt;
 }
 
 CivilTime HostLocalTime() {
@@ -209,6 +261,9 @@ int Main(int argc, char** argv) {
   }
 
   const HostOptions& options = parsed.options;
+  if (options.export_art.empty()) {
+    if (const std::optional<int> code = CheckIssueFolder(options, parsed.dir_given)) return *code;
+  }
   MachineConfig config;
   config.cpu = options.cpu;
   config.issue_dir = options.dir;

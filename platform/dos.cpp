@@ -181,7 +181,9 @@ DosResult<bool> Dos::Close(std::uint16_t handle) {
 std::optional<std::uint8_t> Dos::FlushKeyboardAndCheck() {
   machine_.Advance(kServiceCallTicks);
   Keyboard& keyboard = machine_.keyboard();
+  const std::size_t unread = keyboard.size();
   keyboard.Clear();
+  if (unread != 0 && machine_.host() != nullptr) machine_.host()->OnKeysFlushed(machine_, unread);
   const std::optional<Keystroke> k = keyboard.Pop();
   if (!k) return std::nullopt;
   return static_cast<std::uint8_t>(*k & 0xFF);

@@ -1,6 +1,8 @@
 // What the small PC asks of whoever presents it (a front end or a test).
 #pragma once
 
+#include <cstddef>
+
 namespace obelisk {
 
 class Machine;
@@ -23,6 +25,11 @@ class Host {
   // time pass up to its next event and asks again while the buffer stays
   // empty.
   virtual void OnKeyWait(Machine&) {}
+
+  // The program emptied the keyboard buffer (the DOS flush) while it held
+  // `count` keystrokes that no one had read. A host that typed them ahead
+  // may want to say they were lost.
+  virtual void OnKeysFlushed(Machine&, std::size_t /*count*/) {}
 };
 
 }  // namespace obelisk

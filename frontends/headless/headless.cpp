@@ -30,6 +30,7 @@ class HeadlessHost : public Host {
     runner_.OnRetrace(machine);
   }
   void OnKeyWait(Machine& machine) override { runner_.OnKeyWait(machine); }
+  void OnKeysFlushed(Machine& machine, std::size_t count) override { runner_.OnKeysFlushed(machine, count); }
 
   void DrainAudio(Machine& machine) {
     if (wav_) wav_->Drain(machine.kit().output(), machine.kit().output_format());
@@ -73,6 +74,7 @@ int RunProgram(const HostOptions& options, const MachineConfig& config,
   // The machine is made last so it goes first: events it still holds at
   // the end point at the runner.
   ScriptRunner runner(std::move(script.commands), options.realtime, !options.script.empty());
+  runner.SetWarnings(err);
   HeadlessHost host(runner, wav ? &*wav : nullptr);
   auto machine = std::make_unique<Machine>(config);
   machine->SetHost(&host);

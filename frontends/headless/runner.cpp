@@ -1,7 +1,9 @@
 // The script runner's state machine.
 #include "frontends/headless/runner.h"
 
+#include <algorithm>
 #include <thread>
+#include <vector>
 
 #include "frontends/headless/snapshot.h"
 
@@ -69,6 +71,7 @@ bool ScriptRunner::Execute(Machine& machine, const ScriptCommand& cmd) {
       break;
     case Kind::kCtrlBreak:
       machine.bios().PressCtrlBreak();
+      RememberPushed(cmd);
       break;
     case Kind::kIdle:
       // Already inside a key wait that no key has answered: that is idle.
@@ -103,9 +106,31 @@ bool ScriptRunner::Execute(Machine& machine, const ScriptCommand& cmd) {
 bool ScriptRunner::PushKeys(Machine& machine, const ScriptCommand& cmd) {
   for (; key_index_ < cmd.keys.size(); ++key_index_) {
     if (!machine.bios().PressKey(cmd.keys[key_index_])) return false;
+    RememberPushed(cmd);
   }
   key_index_ = 0;
   return true;
+}
+
+void ScriptRunner::RememberPushed(const ScriptCommand& cmd) {
+  pushed_.push_back(&cmd);
+  if (pushed_.size() > Keyboard::kCapacity + 1) pushed_.pop_front();
+}
+
+void ScriptRunner::OnKeysFlushed(Machine&, std::size_t count) {
+  count = std::min(count, pushed_.size());
+  if (count == 0 || warnings_ == nullptr) return;
+  // One warning a flush, naming each script line that lost keys once.
+  std::vector<const ScriptCommand*> lines;
+  for (auto it = pushed_.end() - static_cast<std::ptrdiff_t>(count); it != pushed_.end(); ++it) {
+    if (lines.empty() || lines.back() != *it) lines.push_back(*it);
+  }
+  *warnings_ << "obelisk: warning: the program flushed " << count << (count == 1 ? " key" : " keys")
+             << " of the script unread (";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    *warnings_ << (i ? ", " : "") << "line " << lines[i]->line << ": " << lines[i]->source;
+  }
+  *warnings_ << "); put idle before a key the program should read\n";
 }
 
 void ScriptRunner::ArmTimeout(Machine& machine, const char* what) {

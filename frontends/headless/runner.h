@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,8 +47,15 @@ class ScriptRunner : public Host {
   // screen. Returns the run's exit code (the program's, or 3).
   int Finish(Machine& machine, int program_exit_code);
 
+  // Where the runner warns that the program flushed scripted keys unread
+  // (nowhere until set).
+  void SetWarnings(std::ostream& out) { warnings_ = &out; }
+
   void OnRetrace(Machine& machine) override;
   void OnKeyWait(Machine& machine) override;
+  // The keys lost are the last `count` the script pushed: the buffer is
+  // first in, first out, and only the script fills it.
+  void OnKeysFlushed(Machine& machine, std::size_t count) override;
 
  private:
   enum class Waiting { kNothing, kKeyWait, kDeadline, kRoom };
@@ -57,6 +66,7 @@ class ScriptRunner : public Host {
   // True when the line is done, false when it made the runner wait.
   bool Execute(Machine& machine, const ScriptCommand& cmd);
   bool PushKeys(Machine& machine, const ScriptCommand& cmd);
+  void RememberPushed(const ScriptCommand& cmd);
   void ArmTimeout(Machine& machine, const char* what);
   void DisarmTimeout(Machine& machine);
   bool Done() const { return next_ >= commands_.size(); }
@@ -69,6 +79,10 @@ class ScriptRunner : public Host {
   std::optional<EventQueue::Id> timeout_;
   bool in_key_wait_ = false;
   bool have_script_;
+  // The script lines of the latest keys pushed, newest last: enough to
+  // name every key a full buffer can hold.
+  std::deque<const ScriptCommand*> pushed_;
+  std::ostream* warnings_ = nullptr;
 
   bool realtime_;
   std::chrono::steady_clock::time_point wall_start_;

@@ -21,7 +21,8 @@ using testing::PixelAt;
 // Row 1: "Hello" in yellow on blue; row 2: "keys:" in bright red on blue;
 // then each key read is echoed on row 3 (an extended key as <scan>) until
 // Esc (exit 0) or q (exit 7). % counts to 10 on row 5 with a 100 ms pause
-// between numbers before it reads keys again; ! busies itself for ever.
+// between numbers before it reads keys again; ! busies itself for ever;
+// ~ flushes the keyboard buffer, as the magazine's setup pages do.
 void EchoProgram(Machine& m) {
   Console& c = m.console();
   c.TextBackground(1);
@@ -50,6 +51,8 @@ void EchoProgram(Machine& m) {
       c.GotoXY(x, y);
     } else if (k == '!') {
       for (;;) c.Delay(1000);
+    } else if (k == '~') {
+      m.dos().FlushKeyboardAndCheck();
     } else {
       c.WriteChar(static_cast<char>(k));
     }
@@ -208,6 +211,20 @@ TEST_F(HeadlessRun, TypingMoreThanTheBufferHoldsWaitsForRoom) {
   const std::string text = "the lazy brown fox jumps over it";  // 32 keystrokes, the buffer holds 15
   const Outcome out = Run("idle\ntype " + text + "\nidle\nexpect 1 3 \"" + text + "\"\nkey Esc\n");
   EXPECT_EQ(out.code, 0) << out.err;
+}
+
+TEST_F(HeadlessRun, KeysTheProgramFlushesUnreadAreWarnedAbout) {
+  // ~ is read, then a, b and Up are flushed: one warning naming both lines.
+  Outcome out = Run("idle\ntype ~ab\nkey Up\nidle\nkey Esc\n");
+  EXPECT_EQ(out.code, 0) << out.err;
+  EXPECT_EQ(out.err,
+            "obelisk: warning: the program flushed 3 keys of the script unread (line 2: type ~ab, line 3: key Up); "
+            "put idle before a key the program should read\n");
+
+  // With idle between them every key is read before the flush: no warning.
+  out = Run("idle\nkey ~\nidle\ntype ab\nidle\nkey ~\nidle\nkey Esc\n");
+  EXPECT_EQ(out.code, 0) << out.err;
+  EXPECT_EQ(out.err, "");
 }
 
 }  // namespace
