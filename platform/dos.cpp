@@ -91,7 +91,10 @@ DosResult<std::uint16_t> Dos::Open(std::string_view name, std::uint8_t access) {
   struct stat info {};
   if (::stat(path.value.c_str(), &info) != 0) return {0, dos_error::kFileNotFound};
   if (!S_ISREG(info.st_mode)) return {0, dos_error::kAccessDenied};
-  if (access != kAccessRead && !(info.st_mode & S_IWUSR)) return {0, dos_error::kAccessDenied};
+  if (access != kAccessRead && !(info.st_mode & S_IWUSR)) {
+    if (!machine_.config().open_read_only_files) return {0, dos_error::kAccessDenied};
+    access = kAccessRead;
+  }
   if (files_.size() >= kMaxOpenFiles) return {0, dos_error::kTooManyOpenFiles};
   std::FILE* file = std::fopen(path.value.c_str(), access == kAccessRead ? "rb" : "r+b");
   if (file == nullptr) return {0, dos_error::kAccessDenied};

@@ -227,6 +227,12 @@ class KitMusic {
   std::uint64_t ticks() const { return ticks_; }  // player ticks started so far
   bool ended() const { return ended_; }
 
+  // Where the song is, in seconds from its start, and a jump to another
+  // point of it: for the host's player tool (the magazine never seeks).
+  // The levels go on from the next tick.
+  double position_seconds() const;
+  void SeekSeconds(double seconds);
+
  private:
   // Per pattern row, what the level rule needs: the level each track is
   // given (-1: no instrument event) and the pattern delay of the row.
@@ -346,6 +352,7 @@ class SoundKit {
   // Frames rendered since start: the rate times the virtual time polled.
   std::uint64_t frames_rendered() const { return frames_rendered_; }
   const KitMusic* music() const { return music_.get(); }
+  KitMusic* music() { return music_.get(); }
   std::uint32_t card_memory_free() const;
   std::uint8_t music_volume() const { return music_volume_; }  // as SetMusicVolume left it
 

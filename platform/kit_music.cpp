@@ -230,6 +230,16 @@ void KitMusic::SetTracksMixed(std::size_t count) {
 std::int32_t KitMusic::order() const { return openmpt_module_get_current_order(module_); }
 std::int32_t KitMusic::row() const { return openmpt_module_get_current_row(module_); }
 
+double KitMusic::position_seconds() const { return openmpt_module_get_position_seconds(module_); }
+
+void KitMusic::SeekSeconds(double seconds) {
+  openmpt_module_set_position_seconds(module_, std::max(seconds, 0.0));
+  // The next frame rendered starts a tick at the new place.
+  tick_frames_left_ = 0;
+  last_order_ = last_row_ = -1;
+  ended_ = false;
+}
+
 // libopenmpt starts a player tick when it renders the tick's first frame,
 // and a tick lasts rate x 2.5 / tempo frames, rounded down. So the kit
 // renders the first frame of each tick on its own, reads the player's

@@ -36,6 +36,11 @@ struct MachineConfig {
   // time; tests pass a fixed one so runs repeat exactly.
   CivilTime boot_time{};
   bool audio_device = true;  // false: no host audio device answers
+  // A host that only reads the files it hands over (the player tool): a
+  // file the host may not write still opens when the program asks for
+  // reading and writing, and writes through that handle are refused. The
+  // magazine itself runs with this off, as DOS refuses such an open.
+  bool open_read_only_files = false;
   // The DOS command tail the program is started with: the words of the
   // command line after the program name, joined with blanks, after a
   // leading blank ("" when there are none).

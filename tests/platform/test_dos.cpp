@@ -76,6 +76,18 @@ TEST_F(DosFiles, OpenErrorNumbers) {
   EXPECT_FALSE(fs::exists(dir_.parent_path() / "ESCAPE.CFG"));
 }
 
+TEST_F(DosFiles, AHostThatOnlyReadsOpensReadOnlyFilesForReading) {
+  MachineConfig config = TestConfig(dir_);
+  config.open_read_only_files = true;
+  machine_ = std::make_unique<Machine>(config);
+  const DosResult<std::uint16_t> opened = dos().Open("LOCKED.CFG", Dos::kAccessReadWrite);
+  ASSERT_TRUE(opened.ok());
+  std::uint8_t bytes[8] = {};
+  EXPECT_EQ(dos().Read(opened.value, bytes).value, 8);
+  EXPECT_EQ(dos().Write(opened.value, std::span<const std::uint8_t>(bytes, 1)).error, dos_error::kAccessDenied);
+  EXPECT_EQ(dos().Create("LOCKED.CFG").error, dos_error::kAccessDenied);
+}
+
 TEST_F(DosFiles, HandleErrorsAndTheOpenFileLimit) {
   const std::uint16_t read_only = dos().Open("OBK-01.DAT", Dos::kAccessRead).value;
   std::uint8_t byte = 0;

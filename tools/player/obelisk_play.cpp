@@ -4,10 +4,14 @@
 //
 //   obelisk-play FILE [--seconds N] [--out FILE.wav] [--card N] [--rate HZ]
 //                     [--period P] [--verbose]
+//
+// Playing live in a terminal it shows one status line and takes keys:
+// space pauses, Left/Right seek 10 s in a module, q quits.
 #include <libopenmpt/libopenmpt.h>
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -22,6 +26,7 @@
 #include "platform/audio_wav.h"
 #include "platform/machine.h"
 #include "sound/loader.h"
+#include "tools/player/status_line.h"
 
 namespace obelisk {
 namespace {
@@ -34,7 +39,13 @@ constexpr const char* kUsage =
     "  --card N    0 none, 1 Sound Blaster, 2 SB 2.0, 3 SB Pro, 4 SB 16 (default), 5 UltraSound\n"
     "  --rate HZ   mixing rate, 8000-44100 (default 44100)\n"
     "  --period P  play the effect at period P (3579364 / P Hz) instead of its own\n"
-    "  --verbose   print the voice levels the magazine's meters show, 4 times a second\n";
+    "  --verbose   print the voice levels the magazine's meters show, 4 times a second\n"
+    "  --help, -h  this text\n"
+    "Playing in a terminal: a status line; space pauses, Left/Right seek 10 s, q quits.\n"
+    "A file is only read: read-only files play.\n";
+
+constexpr const char* kCardNames[] = {"no card", "Sound Blaster", "SB 2.0", "SB Pro", "SB 16", "UltraSound"};
+constexpr double kSeekSeconds = 10;
 
 // The show mode's settings: five voices, all of them at position A4h.
 constexpr std::uint16_t kShowVoices = 5;
@@ -49,6 +60,7 @@ struct Options {
   std::uint16_t rate_hz = 44100;
   std::optional<std::uint16_t> period;
   bool verbose = false;
+  bool help = false;
 };
 
 template <typename T>
@@ -64,7 +76,10 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     const bool has_value = i + 1 < argc;
     const std::string_view value = has_value ? argv[i + 1] : "";
     bool ok = true;
-    if (arg == "--verbose") {
+    if (arg == "--help" || arg == "-h") {
+      o.help = true;
+      return o;
+    } else if (arg == "--verbose") {
       o.verbose = true;
       continue;
     } else if (arg == "--seconds" && has_value) {
@@ -138,6 +153,8 @@ double SongSeconds(const ModuleRecord& module) {
 int Play(const Options& o) {
   MachineConfig config;
   config.issue_dir = o.file.has_parent_path() ? o.file.parent_path() : std::filesystem::path(".");
+  // The player only reads what it plays.
+  config.open_read_only_files = true;
   Machine machine(config);
   SoundKit& kit = machine.kit();
   SoundConfig sound;
@@ -151,6 +168,7 @@ int Play(const Options& o) {
   sound::Loader loader(machine);
   const std::string name = o.file.filename().string();
   double seconds = 0;
+  std::string song_name;
   if (IsWave(o.file)) {
     SampleRecord* sample = loader.LoadSample(name, 0);
     if (!sample) {
@@ -181,6 +199,11 @@ int Play(const Options& o) {
                    kShowVoices + 1u);
     }
     seconds = SongSeconds(*module);
+    for (std::uint8_t c : module->song.name) {
+      if (c == 0) break;
+      song_name += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+    }
+    while (!song_name.empty() && song_name.back() == ' ') song_name.pop_back();
   }
   seconds = o.seconds.value_or(seconds);
 
@@ -202,25 +225,83 @@ int Play(const Options& o) {
   // Poll at 140 Hz, as the magazine's timer service does. Playing live,
   // stay no further ahead of the speakers than the device's target fill:
   // a ring much fuller than that would be taken for late sound and let go.
-  const Ticks end = machine.Now() + static_cast<Ticks>(seconds * kTimerInputHz);
+  Ticks end = machine.Now() + static_cast<Ticks>(seconds * kTimerInputHz);
   const Ticks start = machine.Now();
   Ticks next_print = start;
-  while (machine.Now() < end) {
+
+  std::optional<player::Console> console;
+  if (!o.out) console.emplace();
+  const bool interactive = console && console->active();
+  player::Status status;
+  status.file = name;
+  status.song = song_name;
+  status.length_seconds = seconds;
+  status.card = kCardNames[o.card];
+  status.rate_hz = kit.output_format().rate_hz;
+  auto show = [&] {
+    if (KitMusic* music = kit.music()) {
+      status.order = music->order();
+      status.row = music->row();
+      status.seconds = music->position_seconds();
+    } else {
+      status.seconds = SecondsFromTicks(machine.Now() - start);
+    }
+    console->Show(status);
+  };
+  // Seeking moves the song and the end of the run alike, so what is left
+  // to play stays what is left of the song.
+  auto seek = [&](double by) {
+    KitMusic* music = kit.music();
+    if (!music) return;
+    const double from = music->position_seconds();
+    music->SeekSeconds(std::clamp(from + by, 0.0, std::max(seconds - 0.5, 0.0)));
+    const double moved = music->position_seconds() - from;
+    const Ticks ticks = static_cast<Ticks>(std::abs(moved) * kTimerInputHz);
+    end = moved >= 0 ? end - std::min(ticks, end - machine.Now()) : end + ticks;
+  };
+
+  auto last_shown = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+  bool quit = false;
+  while (machine.Now() < end && !quit && !player::Console::StopAsked()) {
+    if (interactive) {
+      for (player::Command command : console->TakeCommands()) {
+        switch (command) {
+          case player::Command::kPause: status.paused = !status.paused; break;
+          case player::Command::kBack: seek(-kSeekSeconds); break;
+          case player::Command::kForward: seek(kSeekSeconds); break;
+          case player::Command::kQuit: quit = true; break;
+        }
+      }
+      if (quit) break;
+      if (std::chrono::steady_clock::now() - last_shown >= std::chrono::milliseconds(100) || status.paused) {
+        show();
+        last_shown = std::chrono::steady_clock::now();
+      }
+      if (status.paused) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        continue;
+      }
+    }
     machine.Advance(std::min(kPollTicks, end - machine.Now()));
     kit.PollSound();
     if (o.out) {
       wav.Drain(kit.output());
     } else {
       speakers.Follow(kit);
-      while (speakers.playing() && kit.output().available() > speakers.target_bytes()) {
+      while (speakers.playing() && kit.output().available() > speakers.target_bytes() &&
+             !player::Console::StopAsked()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
     }
     if (o.verbose && machine.Now() >= next_print) {
+      if (interactive) std::fputs("\r\x1b[K", stdout);
       PrintLevels(SecondsFromTicks(machine.Now() - start), kit);
       next_print += kTimerInputHz / 4;
     }
   }
+  if (player::Console::StopAsked()) return 130;  // as a shell reports Ctrl-C
+  if (quit) return 0;
+  if (interactive) show();
   if (o.out) return wav.Close() ? 0 : 1;
   // A sound shorter than the target fill has not started playing yet. An
   // empty ring still leaves the last period in the device's own buffer,
@@ -236,6 +317,10 @@ int Play(const Options& o) {
 
 int main(int argc, char** argv) {
   const std::optional<obelisk::Options> options = obelisk::ParseOptions(argc, argv);
+  if (options && options->help) {
+    std::fputs(obelisk::kUsage, stdout);
+    return 0;
+  }
   if (!options) {
     std::fputs(obelisk::kUsage, stderr);
     return 2;
