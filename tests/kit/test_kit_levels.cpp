@@ -72,6 +72,28 @@ TEST(KitLevels, FollowRowsBreaksAndJumpsTickByTick) {
   EXPECT_EQ(music->ticks(), 20u);
 }
 
+TEST(KitLevels, ASeekGoesOnFromTheRowItLandsOn) {
+  // Speed 3 at tempo 125: 20 ms ticks, 60 ms rows, 3.84 s a pattern.
+  TestModule m(1, 3, 125);
+  const std::uint8_t quiet = m.AddInstrument(Square(4000), 40);
+  m.AddPattern({{{0, 49, quiet, {}, {}}}});
+  m.AddPattern({{}, {}, {{0, 49, quiet, 20, {}}}});
+  m.SetOrders({0, 1});
+
+  VoiceStatusTable table;
+  auto music = KitMusic::Open(m.record, kRate, false, table);
+  ASSERT_NE(music, nullptr);
+  Trace(*music, table, 1, 10, 125);
+
+  music->SeekSeconds(3.84 + 0.12);  // order 1, row 2
+  EXPECT_NEAR(music->position_seconds(), 3.96, 0.01);
+  EXPECT_EQ(Trace(*music, table, 1, 2, 125), (std::vector<std::string>{"o1 r2 20", "o1 r2 18"}));
+
+  music->SeekSeconds(-5);  // before the start is the start
+  EXPECT_EQ(Trace(*music, table, 1, 1, 125), std::vector<std::string>{"o0 r0 40"});
+  EXPECT_FALSE(music->ended());
+}
+
 TEST(KitLevels, StopAtZero) {
   TestModule m(1, 6, 125);
   const std::uint8_t inst = m.AddInstrument(Square(4000), 5);
