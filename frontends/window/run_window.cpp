@@ -3,10 +3,12 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "reader/startup.h"
 
@@ -25,12 +27,43 @@ struct SdlRun {
 
 }  // namespace
 
+std::string NoDisplayReason(const std::function<const char*(const char*)>& env) {
+  const auto set = [&env](const char* name) {
+    const char* value = env(name);
+    return value && *value;
+  };
+  // A video driver asked for by name (offscreen, kmsdrm) needs no display
+  // server; anything else without one would run unseen.
+  if (set("SDL_VIDEODRIVER") || set("DISPLAY") || set("WAYLAND_DISPLAY")) return {};
+  return "neither DISPLAY nor WAYLAND_DISPLAY is set (--frontend=terminal runs the magazine in this terminal)";
+}
+
 int RunProgram(const HostOptions& options, const MachineConfig& config,
                const std::function<void(Machine&)>& program, std::ostream& err, WindowProbe* probe,
                Drawing drawing) {
+  // Said before SDL starts anything, so no sound library speaks first.
+  if (const std::string reason = NoDisplayReason(std::getenv); !reason.empty()) {
+    err << "obelisk: no display: " << reason << "\n";
+    return kExitNoWindow;
+  }
   SdlRun sdl;
+  // With only an X display named, SDL is not let try Wayland, whose library
+  // would print its own complaint first.
+  if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); !std::getenv("SDL_VIDEODRIVER") && !(wayland && *wayland)) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  }
+  const char* display = std::getenv("DISPLAY");
+  const std::string named = display && *display ? std::string("DISPLAY=") + display : "the Wayland display";
+  constexpr const char* kTerminalHint = " (--frontend=terminal runs the magazine in this terminal)";
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    err << "obelisk: no window: " << SDL_GetError() << "\n";
+    err << "obelisk: no display: cannot open " << named << ": " << SDL_GetError() << kTerminalHint << "\n";
+    return kExitNoWindow;
+  }
+  // With the display named unreachable, SDL may fall back on a driver that
+  // draws nowhere.
+  if (const char* driver = SDL_GetCurrentVideoDriver(); !std::getenv("SDL_VIDEODRIVER") && driver &&
+      (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy")) {
+    err << "obelisk: no display: cannot open " << named << kTerminalHint << "\n";
     return kExitNoWindow;
   }
   MachineConfig machine_config = config;
@@ -69,7 +102,7 @@ int RunProgram(const HostOptions& options, const MachineConfig& config,
     // The device's thread reads the kit's ring, which goes with the machine.
     audio.Close();
   }
-  if (!audio.failure().empty()) err << "obelisk: " << audio.failure() << "\n";
+  if (const std::string failure = audio.TakeFailure(); !failure.empty()) err << "obelisk: " << failure << "\n";
   if (audio.underruns() > 0) {
     err << "obelisk: the sound device ran dry " << audio.underruns() << " time"
         << (audio.underruns() == 1 ? "" : "s") << " (audio underruns)\n";

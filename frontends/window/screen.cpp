@@ -59,15 +59,20 @@ PixelRect PlacePicture(int output_w, int output_h, int picture_width) {
   const PixelRect monitor = MonitorSize(picture_width);
   const int multiple = std::min(output_w / monitor.w, output_h / monitor.h);
   PixelRect place;
-  if (multiple >= 1) {
-    place.w = monitor.w * multiple;
-    place.h = monitor.h * multiple;
-  } else if (output_w * 3 <= output_h * 4) {
+  if (output_w * 3 <= output_h * 4) {
     place.w = output_w;
     place.h = output_w * 3 / 4;
   } else {
     place.h = output_h;
     place.w = output_h * 4 / 3;
+  }
+  // Whole multiples keep every dot the same size; they are worth a border
+  // only while the border is thin.
+  const std::int64_t fit_area = static_cast<std::int64_t>(place.w) * place.h;
+  const std::int64_t whole_area = static_cast<std::int64_t>(monitor.w) * multiple * monitor.h * multiple;
+  if (multiple >= 1 && whole_area * 100 >= fit_area * kSharpFillPercent) {
+    place.w = monitor.w * multiple;
+    place.h = monitor.h * multiple;
   }
   place.w = std::max(place.w, 1);
   place.h = std::max(place.h, 1);
@@ -260,6 +265,8 @@ void Screen::ToggleFullscreen() {
 }
 
 void Screen::Hide() { SDL_HideWindow(window_); }
+
+void Screen::SetTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
 
 bool Screen::ReadPicture(Image& out, std::string& error) {
   if (!renderer_ || !picture_) {

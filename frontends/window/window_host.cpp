@@ -2,9 +2,15 @@
 #include "frontends/window/window_host.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string_view>
 #include <utility>
 
+#include "frontends/headless/snapshot.h"
+#include "frontends/window/scaler.h"
 #include "platform/machine.h"
 
 namespace obelisk::window {
@@ -29,9 +35,9 @@ constexpr std::uint64_t kBlinkStepFrames = 8;
 // Frames between two sleeps while the program only waits for a key.
 constexpr std::uint64_t kQuietPaceFrames = 4;
 
-std::chrono::nanoseconds DurationOfTicks(std::uint64_t ticks) {
-  return std::chrono::nanoseconds(static_cast<std::int64_t>(ticks * 1'000'000'000ull / kTimerInputHz));
-}
+// How long a note stays in the title bar.
+constexpr auto kNoteTime = 2s;
+constexpr const char* kTitle = "obelisk";
 
 Millis MillisOf(std::chrono::steady_clock::time_point t) {
   return static_cast<Millis>(std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count());
@@ -39,10 +45,101 @@ Millis MillisOf(std::chrono::steady_clock::time_point t) {
 
 }  // namespace
 
-std::string ScreenshotName(const std::tm& t) {
+std::string ScreenshotName(const std::tm& t, bool as_shown) {
   char name[64];
-  std::strftime(name, sizeof name, "obelisk-%Y%m%d-%H%M%S.png", &t);
+  std::strftime(name, sizeof name, as_shown ? "obelisk-%Y%m%d-%H%M%S-4x3.png" : "obelisk-%Y%m%d-%H%M%S.png", &t);
   return name;
+}
+
+namespace {
+
+// The value of `key` in user-dirs.dirs: a line KEY="$HOME/Pictures" or
+// KEY="/absolute/path", as xdg-user-dirs writes it.
+std::optional<std::string> UserDirsValue(const std::string& text, std::string_view key, const std::string& home) {
+  std::optional<std::string> found;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line(text.data() + at, end - at);
+    at = end + 1;
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    if (!line.starts_with(key) || line.size() <= key.size() || line[key.size()] != '=') continue;
+    line.remove_prefix(key.size() + 1);
+    if (line.size() < 2 || line.front() != '"') continue;
+    const std::size_t close = line.find('"', 1);
+    if (close == std::string_view::npos) continue;
+    std::string_view value = line.substr(1, close - 1);
+    std::string path;
+    if (value.starts_with("$HOME")) {
+      if (home.empty()) continue;
+      path = home;
+      value.remove_prefix(5);
+    } else if (!value.starts_with("/")) {
+      continue;
+    }
+    path += value;
+    found = path;  // the last line of a key counts, as the shell reads it
+  }
+  return found;
+}
+
+bool SameFolder(std::string a, std::string b) {
+  while (a.size() > 1 && a.back() == '/') a.pop_back();
+  while (b.size() > 1 && b.back() == '/') b.pop_back();
+  return a == b;
+}
+
+}  // namespace
+
+std::string ScreenshotFolder(const std::function<std::optional<std::string>(const char*)>& env,
+                             const std::function<std::optional<std::string>(const std::string&)>& read_file) {
+  const std::string home = env("HOME").value_or("");
+  std::optional<std::string> pictures = env("XDG_PICTURES_DIR");
+  if (!pictures || pictures->empty()) {
+    pictures.reset();
+    std::string config = env("XDG_CONFIG_HOME").value_or("");
+    if (config.empty() || config.front() != '/') config = home.empty() ? "" : home + "/.config";
+    if (!config.empty()) {
+      if (const auto text = read_file(config + "/user-dirs.dirs")) pictures = UserDirsValue(*text, "XDG_PICTURES_DIR", home);
+    }
+  }
+  if (!pictures || pictures->empty() || pictures->front() != '/' || (!home.empty() && SameFolder(*pictures, home))) {
+    return ".";
+  }
+  while (pictures->size() > 1 && pictures->back() == '/') pictures->pop_back();
+  return *pictures + "/obelisk";
+}
+
+std::string ScreenshotFolder() {
+  return ScreenshotFolder(
+      [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        if (!value) return std::nullopt;
+        return std::string(value);
+      },
+      [](const std::string& path) -> std::optional<std::string> {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return std::nullopt;
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+      });
+}
+
+Image ShownPicture(const Image& image) {
+  PictureScaler scaler;
+  scaler.Configure(image.width, image.height, kShownScreenshotWidth, kShownScreenshotHeight);
+  std::vector<std::uint32_t> pixels;
+  scaler.Draw(image, 0, image.height - 1, pixels);
+  Image shown{kShownScreenshotWidth, kShownScreenshotHeight, {}};
+  shown.rgb.resize(pixels.size() * 3);
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    shown.rgb[i * 3] = static_cast<std::uint8_t>(pixels[i] >> 16);
+    shown.rgb[i * 3 + 1] = static_cast<std::uint8_t>(pixels[i] >> 8);
+    shown.rgb[i * 3 + 2] = static_cast<std::uint8_t>(pixels[i]);
+  }
+  return shown;
 }
 
 WindowHost::WindowHost(Screen& screen, HostAudio& audio, std::ostream& err, WindowProbe* probe)
@@ -53,6 +150,9 @@ WindowHost::~WindowHost() = default;
 void WindowHost::OnRetrace(Machine& machine) {
   if (closed_) return;
   audio_.Follow(machine.kit());
+  // Said as the card fails to start, while the reader wonders about the
+  // silence, not only at the end.
+  if (const std::string failure = audio_.TakeFailure(); !failure.empty()) err_ << "obelisk: " << failure << "\n";
   Pace(machine);
   presented_ = false;
   key_wait_seen_ = false;
@@ -70,18 +170,13 @@ void WindowHost::OnKeyWait(Machine& machine) {
   probe_->Idle(machine, screen_);
 }
 
-WindowHost::Clock::time_point WindowHost::Due(const Machine& machine) const {
-  return anchor_wall_ + DurationOfTicks(machine.Now() - anchor_ticks_);
-}
+WindowHost::Clock::time_point WindowHost::Due(const Machine& machine) const { return pace_.Due(machine.Now()); }
 
 void WindowHost::Pace(Machine& machine) {
   Clock::time_point now = Clock::now();
-  if (!anchored_ || now > Due(machine) + kMaxLag) {
-    anchored_ = true;
-    anchor_wall_ = now;
-    anchor_ticks_ = machine.Now();
-  }
-  anchor_wall_ += kPaceStep * audio_.PaceCorrection();
+  if (!pace_.anchored() || now > Due(machine) + kMaxLag) pace_.Anchor(now, machine.Now());
+  pace_.Shift(kPaceStep * audio_.PaceCorrection());
+  ShowTitle(now);
   lagging_ = now > Due(machine) + kFrameTime;
   const bool quiet = key_wait_seen_ && !presented_ && !keys_.holding();
   for (;;) {
@@ -122,7 +217,9 @@ void WindowHost::Handle(Machine&, const SDL_Event& event) {
           redraw_ = true;
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
+          // The key's release goes to another window.
           keys_.ReleaseAll();
+          actions_.push_back({KeyAction::Kind::kFastForwardEnd});
           break;
         default:
           break;
@@ -158,7 +255,15 @@ void WindowHost::Deliver(Machine& machine) {
         redraw_ = true;
         break;
       case KeyAction::Kind::kScreenshot:
-        WriteScreenshot(machine);
+      case KeyAction::Kind::kShownScreenshot:
+        WriteScreenshot(machine, action.kind == KeyAction::Kind::kShownScreenshot);
+        break;
+      case KeyAction::Kind::kFastForward:
+      case KeyAction::Kind::kFastForwardEnd:
+        SetFastForward(machine, action.kind == KeyAction::Kind::kFastForward);
+        break;
+      case KeyAction::Kind::kCopyText:
+        CopyText(machine);
         break;
     }
   }
@@ -169,7 +274,10 @@ void WindowHost::Draw(Machine& machine) {
   const std::uint64_t generation = machine.vga().generation();
   const std::uint64_t blink_phase = machine.FrameNumber() / kBlinkStepFrames;
   const bool stale = !have_picture_ || generation != shown_generation_ || blink_phase != shown_blink_phase_;
-  if (stale && !(lagging_ && now - last_present_ < kLaggingPresentInterval)) {
+  // Fast-forwarding, the monitor's own rate is all anyone can see.
+  const bool throttled = (lagging_ && now - last_present_ < kLaggingPresentInterval) ||
+                         (fast_ && now - last_present_ < kFrameTime);
+  if (stale && !throttled) {
     if (generation != phase_generation_) {
       phase_rendered_.fill(false);
       phase_generation_ = generation;
@@ -208,25 +316,68 @@ void WindowHost::EndProgram(Machine& machine) {
   machine.runtime().Halt(0);
 }
 
-void WindowHost::WriteScreenshot(Machine& machine) {
+void WindowHost::WriteScreenshot(Machine& machine, bool as_shown) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  const std::string name = ScreenshotName(local);
-  std::string path = name;
+  const std::string folder = ScreenshotFolder();
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  const std::string name = ScreenshotName(local, as_shown);
+  std::string path = folder + "/" + name;
   // Two in one second get a number each.
   for (int n = 2; std::filesystem::exists(path); ++n) {
-    path = name.substr(0, name.size() - 4) + "-" + std::to_string(n) + ".png";
+    path = folder + "/" + name.substr(0, name.size() - 4) + "-" + std::to_string(n) + ".png";
   }
+  if (folder == ".") path = path.substr(2);
   *frame_ = machine.vga().Snapshot();
   Image image;
   RenderFrame(*frame_, image);
+  if (as_shown) image = ShownPicture(image);
   std::string error;
   if (WritePng(image, path, &error)) {
     err_ << "obelisk: wrote " << path << "\n";
+    Note("saved " + path);
   } else {
     err_ << "obelisk: no screenshot: " << error << "\n";
+    Note("no screenshot: " + error);
   }
+}
+
+void WindowHost::CopyText(Machine& machine) {
+  *frame_ = machine.vga().Snapshot();
+  const std::string text = headless::ScreenText(frame_->VisibleCells());
+  if (SDL_SetClipboardText(text.c_str()) == 0) {
+    Note("copied the screen's text");
+  } else {
+    err_ << "obelisk: nothing copied: " << SDL_GetError() << "\n";
+    Note("nothing copied");
+  }
+}
+
+void WindowHost::Note(const std::string& note) {
+  note_ = note;
+  note_until_ = Clock::now() + kNoteTime;
+}
+
+void WindowHost::SetFastForward(Machine& machine, bool on) {
+  if (on == fast_) return;
+  fast_ = on;
+  pace_.SetSpeed(on ? kFastForwardSpeed : 1, Clock::now(), machine.Now());
+  audio_.Skip(on);
+}
+
+void WindowHost::ShowTitle(Clock::time_point now) {
+  std::string title = kTitle;
+  if (fast_) title += " \u2014 fast forward";
+  if (!note_.empty() && now < note_until_) {
+    title += " \u2014 " + note_;
+  } else {
+    note_.clear();
+  }
+  if (title == title_shown_) return;
+  title_shown_ = title;
+  screen_.SetTitle(title);
 }
 
 }  // namespace obelisk::window

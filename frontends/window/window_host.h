@@ -8,12 +8,15 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <functional>
+#include <optional>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "frontends/audio/host_audio.h"
+#include "frontends/pace.h"
 #include "frontends/window/key_translator.h"
 #include "frontends/window/screen.h"
 #include "platform/frame.h"
@@ -57,7 +60,11 @@ class WindowHost : public Host {
   void Deliver(Machine& machine);
   void Draw(Machine& machine);
   void EndProgram(Machine& machine);
-  void WriteScreenshot(Machine& machine);
+  void WriteScreenshot(Machine& machine, bool as_shown);
+  void CopyText(Machine& machine);
+  void SetFastForward(Machine& machine, bool on);
+  void ShowTitle(Clock::time_point now);
+  void Note(const std::string& note);
   Clock::time_point Due(const Machine& machine) const;
 
   Screen& screen_;
@@ -67,10 +74,15 @@ class WindowHost : public Host {
   KeyTranslator keys_;
   std::vector<KeyAction> actions_;
 
-  // Virtual time anchor_ticks_ is due at wall time anchor_wall_.
-  bool anchored_ = false;
-  Clock::time_point anchor_wall_;
-  std::uint64_t anchor_ticks_ = 0;
+  WallPace pace_;
+  // The fast-forward key is held: virtual time runs kFastForwardSpeed
+  // times as fast, the sound is skipped, and pictures are shown at most
+  // at the monitor's rate.
+  bool fast_ = false;
+  // A note in the title bar (where a screenshot went) until note_until_.
+  std::string note_;
+  Clock::time_point note_until_;
+  std::string title_shown_;
   // Behind the wall clock: pictures are skipped so that it can catch up.
   bool lagging_ = false;
   Clock::time_point last_present_;
@@ -100,7 +112,25 @@ class WindowHost : public Host {
   bool closed_ = false;   // the program has been told
 };
 
-// obelisk-YYYYMMDD-HHMMSS.png for a screenshot taken at local time `t`.
-std::string ScreenshotName(const std::tm& t);
+// obelisk-YYYYMMDD-HHMMSS.png for a screenshot taken at local time `t`;
+// obelisk-YYYYMMDD-HHMMSS-4x3.png for the picture as shown.
+std::string ScreenshotName(const std::tm& t, bool as_shown = false);
+
+// The folder screenshots go to: $XDG_PICTURES_DIR/obelisk, the pictures
+// folder taken from the environment, else from user-dirs.dirs in
+// $XDG_CONFIG_HOME (default ~/.config); the current folder when neither
+// names one (or it names the home folder itself, which is how a desktop
+// turns it off). `env` reads the environment and `read_file` a whole file
+// (nothing when it cannot), so tests can bring their own.
+std::string ScreenshotFolder(const std::function<std::optional<std::string>(const char*)>& env,
+                             const std::function<std::optional<std::string>(const std::string&)>& read_file);
+std::string ScreenshotFolder();
+
+// The size the picture as shown is saved at: the 4:3 of a VGA monitor,
+// 960 x 720, whichever mode the display is in.
+inline constexpr int kShownScreenshotWidth = 960, kShownScreenshotHeight = 720;
+// The picture as shown: `image` enlarged to 4:3 with the window's own
+// sharp scaler.
+Image ShownPicture(const Image& image);
 
 }  // namespace obelisk::window
