@@ -55,6 +55,16 @@ inline SDL_Event TextEvent(const char* utf8) {
   return event;
 }
 
+// The mouse wheel turned `notches` away from the reader (negative: towards).
+inline SDL_Event WheelEvent(int notches, bool flipped = false) {
+  SDL_Event event{};
+  event.type = SDL_MOUSEWHEEL;
+  event.wheel.type = SDL_MOUSEWHEEL;
+  event.wheel.y = notches;
+  event.wheel.direction = flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
+  return event;
+}
+
 // Down, the text it types (if any), up.
 inline std::vector<SDL_Event> Stroke(SDL_Scancode key, SDL_Keycode sym, Uint16 mod = KMOD_NONE,
                                      const char* text = nullptr) {
