@@ -71,11 +71,13 @@ int RunProgram(const HostOptions& options, const MachineConfig& config,
   // setup says so in its own words). The sound system is shut again until
   // a card sounds: some keep a thread that searches for devices
   // every few seconds.
+  std::string no_sound_reason;
   if (machine_config.audio_device) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
     } else {
       machine_config.audio_device = false;
+      no_sound_reason = SDL_GetError();
     }
   }
   std::string error;
@@ -88,6 +90,7 @@ int RunProgram(const HostOptions& options, const MachineConfig& config,
 
   HostAudio audio;
   WindowHost host(*screen, audio, err, probe);
+  host.SetNoSoundReason(no_sound_reason);
   int code = 0;
   {
     Machine machine(machine_config);
@@ -99,6 +102,9 @@ int RunProgram(const HostOptions& options, const MachineConfig& config,
       code = kExitInternalError;
     }
     machine.SetHost(nullptr);
+    // A program that ends at once when its card does not answer ends
+    // before another retrace.
+    host.SayWhyNoSound(machine);
     // The device's thread reads the kit's ring, which goes with the machine.
     audio.Close();
   }

@@ -153,10 +153,17 @@ void WindowHost::OnRetrace(Machine& machine) {
   // Said as the card fails to start, while the reader wonders about the
   // silence, not only at the end.
   if (const std::string failure = audio_.TakeFailure(); !failure.empty()) err_ << "obelisk: " << failure << "\n";
+  SayWhyNoSound(machine);
   Pace(machine);
   presented_ = false;
   key_wait_seen_ = false;
   Draw(machine);
+}
+
+void WindowHost::SayWhyNoSound(Machine& machine) {
+  if (no_sound_said_ || no_sound_reason_.empty() || machine.kit().starts_without_device() == 0) return;
+  no_sound_said_ = true;
+  err_ << "obelisk: no sound: " << no_sound_reason_ << "\n";
 }
 
 void WindowHost::OnKeyWait(Machine& machine) {

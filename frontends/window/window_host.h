@@ -41,6 +41,12 @@ class WindowHost : public Host {
  public:
   // Messages (a screenshot written, or why not) go to `err`.
   WindowHost(Screen& screen, HostAudio& audio, std::ostream& err, WindowProbe* probe = nullptr);
+
+  // The host has no sound system, for this reason: said when the program
+  // starts a card (which then cannot answer).
+  void SetNoSoundReason(std::string reason) { no_sound_reason_ = std::move(reason); }
+  // Says it now if a card was started and it has not been said.
+  void SayWhyNoSound(Machine& machine);
   ~WindowHost() override;
 
   // Sleeps until the wall clock has caught up with Machine::Now(), taking
@@ -107,6 +113,9 @@ class WindowHost : public Host {
   std::uint64_t shown_generation_ = 0;
   std::uint64_t shown_blink_phase_ = 0;
   bool redraw_ = false;
+
+  std::string no_sound_reason_;
+  bool no_sound_said_ = false;
 
   bool closing_ = false;  // asked for by the host
   bool closed_ = false;   // the program has been told
