@@ -41,7 +41,15 @@ constexpr const char* kUsage =
     "  --                  the rest is DOS command line, even words starting --\n"
     "\n"
     "The words that are not host options are joined into the DOS command line\n"
-    "(/b or /B: the plain mode without sound or effects).\n";
+    "(/b or /B: the plain mode without sound or effects).\n"
+    "\n"
+    "host keys (the magazine never sees them):\n"
+    "  F9                  fast-forward: up to 10x, sound skipped (held in the\n"
+    "                      window; in the terminal each press turns it on or off)\n"
+    "  F12, Shift+F12      window: screenshot, dot for dot or as shown (4:3), into\n"
+    "                      $XDG_PICTURES_DIR/obelisk (else the current folder)\n"
+    "  Ctrl+Shift+C        window: copy the screen's text\n"
+    "  Alt+Enter           window: full screen on or off\n";
 
 struct Parsed {
   HostOptions options;
