@@ -376,9 +376,9 @@ void WindowHost::SetFastForward(Machine& machine, bool on) {
 
 void WindowHost::ShowTitle(Clock::time_point now) {
   std::string title = kTitle;
-  if (fast_) title += " \u2014 fast forward";
+  if (fast_) title += " - fast forward";
   if (!note_.empty() && now < note_until_) {
-    title += " \u2014 " + note_;
+    title += " - " + note_;
   } else {
     note_.clear();
   }
