@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "frontends/headless/snapshot.h"
 #include "frontends/window/scaler.h"
 #include "frontends/window/screen.h"
 #include "frontends/window/window_host.h"
@@ -203,6 +204,22 @@ TEST(Screenshots, ThePictureAsShownIs4To3AndSharp) {
     }
     EXPECT_GE(pure, shown.height / 2);
   }
+}
+
+// Ctrl+Shift+C copies what a snapshot's .txt holds: the 25 visible rows,
+// 80 characters each, code page 437 as Unicode in UTF-8.
+TEST(CopyText, TheVisibleRowsAsUtf8) {
+  headless::VisibleCells cells{};
+  for (std::size_t i = 0; i < cells.size(); i += 2) cells[i] = ' ';
+  const std::uint8_t row1[] = {0xC9, 0xCD, 'o', 'b', 0xFA, 0x00, 0xBB};
+  for (std::size_t i = 0; i < std::size(row1); ++i) cells[i * 2] = row1[i];
+  cells[(24 * 80 + 79) * 2] = 0xB0;
+  const std::string text = headless::ScreenText(cells);
+  const std::string blank(80, ' ');
+  std::string expected = "\u2554\u2550ob\u00B7 \u2557" + std::string(73, ' ') + "\n";
+  for (int row = 2; row <= 24; ++row) expected += blank + "\n";
+  expected += std::string(79, ' ') + "\u2591\n";
+  EXPECT_EQ(text, expected);
 }
 
 }  // namespace
