@@ -169,7 +169,11 @@ constexpr FrontendChoice kBuilt = {
 };
 
 HostOptions::Frontend PickAuto() {
-  if (kBuilt.window && HaveDisplay()) return HostOptions::Frontend::kWindow;
+#ifdef OBELISK_HAVE_window
+  // A display named but gone (a terminal left from another session) is no
+  // display.
+  if (HaveDisplay() && DisplayAnswers()) return HostOptions::Frontend::kWindow;
+#endif
   if (kBuilt.terminal && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return HostOptions::Frontend::kTerminal;
   return HostOptions::Frontend::kHeadless;
 }

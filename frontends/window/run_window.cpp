@@ -38,17 +38,16 @@ std::string NoDisplayReason(const std::function<const char*(const char*)>& env) 
   return "neither DISPLAY nor WAYLAND_DISPLAY is set (--frontend=terminal runs the magazine in this terminal)";
 }
 
-int RunProgram(const HostOptions& options, const MachineConfig& config,
-               const std::function<void(Machine&)>& program, std::ostream& err, WindowProbe* probe,
-               Drawing drawing) {
-  // Said before SDL starts anything, so no sound library speaks first.
-  if (const std::string reason = NoDisplayReason(std::getenv); !reason.empty()) {
-    err << "obelisk: no display: " << reason << "\n";
-    return kExitNoWindow;
-  }
-  SdlRun sdl;
+namespace {
+
+// Starts SDL's video on the display the environment names; false, with
+// why, when there is none to show a window on. Nothing else of SDL has
+// started then, so no sound library speaks first.
+bool StartVideo(std::string& reason) {
+  reason = NoDisplayReason(std::getenv);
+  if (!reason.empty()) return false;
   // With only an X display named, SDL is not let try Wayland, whose library
-  // would print its own complaint first.
+  // would print its own complaint.
   if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); !std::getenv("SDL_VIDEODRIVER") && !(wayland && *wayland)) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   }
@@ -56,14 +55,27 @@ int RunProgram(const HostOptions& options, const MachineConfig& config,
   const std::string named = display && *display ? std::string("DISPLAY=") + display : "the Wayland display";
   constexpr const char* kTerminalHint = " (--frontend=terminal runs the magazine in this terminal)";
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    err << "obelisk: no display: cannot open " << named << ": " << SDL_GetError() << kTerminalHint << "\n";
-    return kExitNoWindow;
+    reason = "cannot open " + named + ": " + SDL_GetError() + kTerminalHint;
+    return false;
   }
   // With the display named unreachable, SDL may fall back on a driver that
   // draws nowhere.
   if (const char* driver = SDL_GetCurrentVideoDriver(); !std::getenv("SDL_VIDEODRIVER") && driver &&
       (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy")) {
-    err << "obelisk: no display: cannot open " << named << kTerminalHint << "\n";
+    reason = "cannot open " + named + kTerminalHint;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int RunProgram(const HostOptions& options, const MachineConfig& config,
+               const std::function<void(Machine&)>& program, std::ostream& err, WindowProbe* probe,
+               Drawing drawing) {
+  SdlRun sdl;
+  if (std::string reason; !StartVideo(reason)) {
+    err << "obelisk: no display: " << reason << "\n";
     return kExitNoWindow;
   }
   MachineConfig machine_config = config;
@@ -117,6 +129,12 @@ int RunProgram(const HostOptions& options, const MachineConfig& config,
 }
 
 }  // namespace window
+
+bool DisplayAnswers() {
+  window::SdlRun sdl;
+  std::string reason;
+  return window::StartVideo(reason);
+}
 
 int RunWindow(const HostOptions& options, const MachineConfig& config) {
   return window::RunProgram(options, config, reader::MagazineMain, std::cerr);
