@@ -8,8 +8,6 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
-#include <functional>
-#include <optional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -17,6 +15,7 @@
 
 #include "frontends/audio/host_audio.h"
 #include "frontends/pace.h"
+#include "frontends/window/screenshot.h"
 #include "frontends/window/key_translator.h"
 #include "frontends/window/screen.h"
 #include "platform/frame.h"
@@ -120,26 +119,5 @@ class WindowHost : public Host {
   bool closing_ = false;  // asked for by the host
   bool closed_ = false;   // the program has been told
 };
-
-// obelisk-YYYYMMDD-HHMMSS.png for a screenshot taken at local time `t`;
-// obelisk-YYYYMMDD-HHMMSS-4x3.png for the picture as shown.
-std::string ScreenshotName(const std::tm& t, bool as_shown = false);
-
-// The folder screenshots go to: $XDG_PICTURES_DIR/obelisk, the pictures
-// folder taken from the environment, else from user-dirs.dirs in
-// $XDG_CONFIG_HOME (default ~/.config); the current folder when neither
-// names one (or it names the home folder itself, which is how a desktop
-// turns it off). `env` reads the environment and `read_file` a whole file
-// (nothing when it cannot), so tests can bring their own.
-std::string ScreenshotFolder(const std::function<std::optional<std::string>(const char*)>& env,
-                             const std::function<std::optional<std::string>(const std::string&)>& read_file);
-std::string ScreenshotFolder();
-
-// The size the picture as shown is saved at: the 4:3 of a VGA monitor,
-// 960 x 720, whichever mode the display is in.
-inline constexpr int kShownScreenshotWidth = 960, kShownScreenshotHeight = 720;
-// The picture as shown: `image` enlarged to 4:3 with the window's own
-// sharp scaler.
-Image ShownPicture(const Image& image);
 
 }  // namespace obelisk::window
