@@ -31,15 +31,11 @@ void HostAudio::Follow(SoundKit& kit) {
   if (device_ && format_ != wanted) Close();
   if (wanted != failed_format_) failed_format_ = AudioFormat{};
   if (!device_ && wanted.rate_hz != 0 && failed_format_.rate_hz == 0 && !Open(wanted, kit)) failed_format_ = wanted;
-  if (device_ && skipping_) {
+  if (!device_ || skipping_) {
+    // Nobody listens, or the reader fast-forwards: what the card puts out
+    // goes nowhere, as on a PC whose card has no speakers.
     if (playing_) SDL_PauseAudioDevice(device_, 1);
     playing_ = false;
-    Discard(kit.output());
-    return;
-  }
-  if (!device_) {
-    // Nobody listens: what the card puts out goes nowhere, as on a PC
-    // whose card has no speakers.
     Discard(kit.output());
     return;
   }

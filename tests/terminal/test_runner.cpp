@@ -200,9 +200,15 @@ TEST(HostAudio, SkipsTheSoundWhileFastForwarding) {
   sb16.card_type = static_cast<std::uint8_t>(CardType::kSoundBlaster16);
   sb16.rate_hz = 22050;
   ASSERT_EQ(machine.kit().StartSoundSystem(sb16), 0);
+  // Fast-forwarding from before the card starts: nothing plays either.
+  audio.Skip(true);
   audio.Follow(machine.kit());
   ASSERT_TRUE(audio.open());
   std::vector<std::uint8_t> sound(2 * audio.target_bytes(), 0x40);
+  machine.kit().output().Write(sound);
+  audio.Follow(machine.kit());
+  EXPECT_FALSE(audio.playing());
+  audio.Skip(false);
   machine.kit().output().Write(sound);
   audio.Follow(machine.kit());
   ASSERT_TRUE(audio.playing());
