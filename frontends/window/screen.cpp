@@ -55,6 +55,11 @@ void HashRows(const Image& image, std::vector<std::uint64_t>& hashes) {
 
 PixelRect MonitorSize(int picture_width) { return {0, 0, picture_width, picture_width * 3 / 4}; }
 
+int OpeningMultiple(int usable_w, int usable_h) {
+  const PixelRect monitor = MonitorSize(720);
+  return std::max(1, std::min((usable_w - kFrameAllowance) / monitor.w, (usable_h - kTitleAllowance) / monitor.h));
+}
+
 PixelRect PlacePicture(int output_w, int output_h, int picture_width) {
   const PixelRect monitor = MonitorSize(picture_width);
   const int multiple = std::min(output_w / monitor.w, output_h / monitor.h);
@@ -90,10 +95,7 @@ std::unique_ptr<Screen> Screen::Open(bool fullscreen, Drawing drawing, std::stri
   const PixelRect monitor = MonitorSize(720);
   int multiple = 1;
   SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-    // A tenth of the height is left for the window's frame and title.
-    multiple = std::max(1, std::min(usable.w / monitor.w, usable.h * 9 / 10 / monitor.h));
-  }
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) multiple = OpeningMultiple(usable.w, usable.h);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   screen->window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, monitor.w * multiple,

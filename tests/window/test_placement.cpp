@@ -43,6 +43,17 @@ TEST(Placement, SharpWholeMultiplesWhenTheyNearlyFillElseTheLargest4To3) {
   }
 }
 
+TEST(Placement, OpensAtTheLargestWholeMultipleTheDesktopHolds) {
+  struct Case {
+    int usable_w, usable_h, expected;
+  };
+  for (const Case& c : {Case{1920, 1053, 1}, Case{1920, 1170, 2}, Case{2560, 1400, 2}, Case{3840, 2120, 3},
+                        Case{5120, 2840, 5}, Case{1366, 740, 1}, Case{640, 480, 1}}) {
+    SCOPED_TRACE(::testing::Message() << c.usable_w << "x" << c.usable_h);
+    EXPECT_EQ(OpeningMultiple(c.usable_w, c.usable_h), c.expected);
+  }
+}
+
 TEST(Placement, HardEdgedEnlargementReachesThePlaceThenShrinksALittle) {
   struct Case {
     PixelRect place;
