@@ -45,7 +45,15 @@ constexpr const char* kUsage =
     "  --                  the rest is DOS command line, even words starting --\n"
     "\n"
     "The words that are not host options are joined into the DOS command line\n"
-    "(/b or /B: the plain mode without sound or effects).\n";
+    "(/b or /B: the plain mode without sound or effects).\n"
+    "\n"
+    "host keys (the magazine never sees them):\n"
+    "  F9                  fast-forward: up to 10x, sound skipped (held in the\n"
+    "                      window; in the terminal each press turns it on or off)\n"
+    "  F12, Shift+F12      window: screenshot, dot for dot or as shown (4:3), into\n"
+    "                      $XDG_PICTURES_DIR/obelisk (else the current folder)\n"
+    "  Ctrl+Shift+C        window: copy the screen's text\n"
+    "  Alt+Enter           window: full screen on or off\n";
 
 struct Parsed {
   HostOptions options;
@@ -213,7 +221,11 @@ constexpr FrontendChoice kBuilt = {
 };
 
 HostOptions::Frontend PickAuto() {
-  if (kBuilt.window && HaveDisplay()) return HostOptions::Frontend::kWindow;
+#ifdef OBELISK_HAVE_window
+  // A display named but gone (a terminal left from another session) is no
+  // display.
+  if (HaveDisplay() && DisplayAnswers()) return HostOptions::Frontend::kWindow;
+#endif
   if (kBuilt.terminal && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return HostOptions::Frontend::kTerminal;
   return HostOptions::Frontend::kHeadless;
 }

@@ -30,5 +30,7 @@ struct HostOptions {
 int RunHeadless(const HostOptions& options, const MachineConfig& config);
 int RunTerminal(const HostOptions& options, const MachineConfig& config);
 int RunWindow(const HostOptions& options, const MachineConfig& config);
+// Whether a window can be shown here: a display is named and answers.
+bool DisplayAnswers();
 
 }  // namespace obelisk

@@ -44,7 +44,10 @@ SoundKit::~SoundKit() = default;
 int SoundKit::StartSoundSystem(const SoundConfig& config) {
   if (started_ || config.card_type > static_cast<std::uint8_t>(CardType::kGravisUltrasound)) return 1;
   const auto card = static_cast<CardType>(config.card_type);
-  if (card != CardType::kNone && !machine_.config().audio_device) return 1;
+  if (card != CardType::kNone && !machine_.config().audio_device) {
+    ++starts_without_device_;
+    return 1;
+  }
 
   card_ = card;
   format_ = FormatOf(card, std::clamp<std::uint32_t>(config.rate_hz, kMinRateHz, kMaxRateHz));

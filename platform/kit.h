@@ -344,6 +344,9 @@ class SoundKit {
 
   // --- For the front ends, the player and tests ----------------------------
   bool started() const { return started_; }
+  // Starts of a card that found no host audio device to answer: a front
+  // end that knows why says so.
+  std::uint32_t starts_without_device() const { return starts_without_device_; }
   CardType card() const { return card_; }
   // What the card puts out: set at StartSoundSystem, rate 0 before the
   // first start. Every byte in the ring is in this format.
@@ -367,6 +370,7 @@ class SoundKit {
 
   Machine& machine_;
   bool started_ = false;
+  std::uint32_t starts_without_device_ = 0;
   CardType card_ = CardType::kNone;
   AudioFormat format_;
   AudioRing output_;

@@ -31,9 +31,11 @@ void HostAudio::Follow(SoundKit& kit) {
   if (device_ && format_ != wanted) Close();
   if (wanted != failed_format_) failed_format_ = AudioFormat{};
   if (!device_ && wanted.rate_hz != 0 && failed_format_.rate_hz == 0 && !Open(wanted, kit)) failed_format_ = wanted;
-  if (!device_) {
-    // Nobody listens: what the card puts out goes nowhere, as on a PC
-    // whose card has no speakers.
+  if (!device_ || skipping_) {
+    // Nobody listens, or the reader fast-forwards: what the card puts out
+    // goes nowhere, as on a PC whose card has no speakers.
+    if (playing_) SDL_PauseAudioDevice(device_, 1);
+    playing_ = false;
     Discard(kit.output());
     return;
   }
@@ -85,6 +87,12 @@ bool HostAudio::Open(const AudioFormat& format, SoundKit& kit) {
   skip_above_bytes_ = 2 * target_bytes_;
   playing_ = false;
   return true;
+}
+
+std::string HostAudio::TakeFailure() {
+  if (failure_taken_ || failure_.empty()) return {};
+  failure_taken_ = true;
+  return failure_;
 }
 
 void HostAudio::Finish() {

@@ -44,6 +44,14 @@ class HostAudio {
   std::uint64_t underruns() const { return underruns_.load(std::memory_order_relaxed); }
   // Why the device could not be opened, once; empty when it could.
   const std::string& failure() const { return failure_; }
+  // The failure the first time it is asked for, then nothing: for saying
+  // it as it happens.
+  std::string TakeFailure();
+
+  // While skipping (the reader fast-forwards) what the card puts out is let
+  // go and the device waits; afterwards it plays again once the ring holds
+  // its fill, so the sound is skipped rather than sped up.
+  void Skip(bool skip) { skipping_ = skip; }
 
   // How the virtual clock's pace should bend so the ring stays near its
   // target fill: +1 slower (the ring is filling up), -1 faster (it runs
@@ -64,6 +72,8 @@ class HostAudio {
   AudioFormat failed_format_;  // not tried again until the kit changes it
   std::string failure_;
   bool playing_ = false;
+  bool skipping_ = false;
+  bool failure_taken_ = false;
   std::size_t target_bytes_ = 0;  // fill at which playback starts
   std::size_t band_bytes_ = 0;    // how far the fill may stray from it
   std::size_t skip_above_bytes_ = 0;  // a fill above this is late sound

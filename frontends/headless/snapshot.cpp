@@ -41,6 +41,12 @@ std::string ToUtf8(std::u32string_view text) {
   return out;
 }
 
+std::string ScreenText(const VisibleCells& cells) {
+  std::string text;
+  for (int row = 1; row <= kRows; ++row) text += ToUtf8(RowText(cells, row)) + "\n";
+  return text;
+}
+
 bool RowShows(const VisibleCells& cells, int column, int row, std::u32string_view text) {
   if (row < 1 || row > kRows || column < 1 || column - 1 + static_cast<int>(text.size()) > kColumns) return false;
   const std::u32string shown = RowText(cells, row);
@@ -60,8 +66,7 @@ bool WriteSnapshot(const Frame& frame, const std::string& name, std::string* err
   if (!WritePng(image, name + ".png", error)) return false;
 
   const VisibleCells cells = frame.VisibleCells();
-  std::string text;
-  for (int row = 1; row <= kRows; ++row) text += ToUtf8(RowText(cells, row)) + "\n";
+  const std::string text = ScreenText(cells);
   if (!WriteBytes(name + ".txt", text.data(), text.size(), error)) return false;
   return WriteBytes(name + ".cells", cells.data(), cells.size(), error);
 }

@@ -16,6 +16,9 @@ using VisibleCells = std::array<std::uint8_t, 4000>;
 std::u32string RowText(const VisibleCells& cells, int row);
 std::string ToUtf8(std::u32string_view text);
 
+// The 25 visible rows as UTF-8, one a line: what NAME.txt holds.
+std::string ScreenText(const VisibleCells& cells);
+
 // Whether the row shows `text` from `column` (1-based) on. Blanks compare
 // equal whichever blank byte (00h, 20h, FFh) shows them.
 bool RowShows(const VisibleCells& cells, int column, int row, std::u32string_view text);

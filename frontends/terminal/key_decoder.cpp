@@ -15,7 +15,7 @@ constexpr KeyEvent kCtrlBreakKey{true, keys::kCtrlBreak};
 // BIOS keystrokes of the keys that send sequences: scan code high,
 // character 0.
 constexpr Keystroke kF2 = 0x3C00, kF3 = 0x3D00, kF4 = 0x3E00, kF5 = 0x3F00, kF6 = 0x4000, kF7 = 0x4100,
-                    kF8 = 0x4200, kF9 = 0x4300, kF10 = 0x4400, kInsert = 0x5200, kDelete = 0x5300,
+                    kF8 = 0x4200, kF10 = 0x4400, kInsert = 0x5200, kDelete = 0x5300,
                     kShiftTab = 0x0F00;
 
 struct FinalKey {
@@ -51,12 +51,15 @@ struct NumberKey {
   int number;
   Keystroke key;
 };
-constexpr std::array<NumberKey, 18> kTildeKeys = {{
+constexpr std::array<NumberKey, 17> kTildeKeys = {{
     {1, keys::kHome}, {2, kInsert}, {3, kDelete}, {4, keys::kEnd}, {5, keys::kPgUp}, {6, keys::kPgDn},
     {7, keys::kHome}, {8, keys::kEnd},
     {11, keys::kF1}, {12, kF2}, {13, kF3}, {14, kF4}, {15, kF5},
-    {17, kF6}, {18, kF7}, {19, kF8}, {20, kF9}, {21, kF10},
+    {17, kF6}, {18, kF7}, {19, kF8}, {21, kF10},
 }};
+// F9 (CSI 20 ~, with or without modifiers) is the host's fast-forward key.
+constexpr int kFastForwardNumber = 20;
+constexpr KeyEvent kFastForwardKey{false, 0, true};
 
 template <std::size_t N>
 std::optional<KeyEvent> ByFinal(const std::array<FinalKey, N>& table, char final) {
@@ -198,6 +201,7 @@ std::size_t KeyDecoder::DecodeEscape(std::optional<KeyEvent>& key) const {
   const char final = s[i];
   if (final < 0x40 || final > 0x7E) return i;  // broken off: drop what came so far
   if (final == '~') {
+    if (number == kFastForwardNumber) key = kFastForwardKey;
     for (const NumberKey& entry : kTildeKeys) {
       if (entry.number == number) key = KeyEvent{false, entry.key};
     }

@@ -17,6 +17,9 @@ struct KeyEvent {
   // Ctrl-Break reaches the BIOS through its own path, not as a keystroke.
   bool ctrl_break = false;
   Keystroke key = 0;
+  // The host's fast-forward key (F9), which never reaches the program: a
+  // terminal reports no key releases, so each press toggles.
+  bool fast_forward = false;
   friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
 

@@ -34,10 +34,6 @@ constexpr auto kFrameTime = std::chrono::microseconds(14'268);
 constexpr int kQuietFrames = 35;
 constexpr auto kIdleLead = std::chrono::milliseconds(100);
 
-std::chrono::nanoseconds DurationOfTicks(std::uint64_t ticks) {
-  return std::chrono::nanoseconds(static_cast<std::int64_t>(ticks * 1'000'000'000ull / kTimerInputHz));
-}
-
 std::uint64_t SteadyMs(std::chrono::steady_clock::time_point t) {
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count());
 }
@@ -51,6 +47,13 @@ void TerminalHost::OnRetrace(Machine& machine) {
   NoteActivity(machine);
   Pace(machine);
   audio_.Follow(machine.kit());
+  // Said as the card fails to start: standard error is kept aside while
+  // the picture is up and shows once the terminal is restored (or at once
+  // where standard error is not the terminal).
+  if (const std::string failure = audio_.TakeFailure(); !failure.empty()) {
+    std::fprintf(stderr, "obelisk: %s\n", failure.c_str());
+    std::fflush(stderr);
+  }
   Draw(machine);
 }
 
@@ -59,11 +62,7 @@ bool TerminalHost::Idle() const {
   return quiet_frames_ >= kQuietFrames && !picture_.blinks && !audio_.open() && !keys_.Deadline();
 }
 
-void TerminalHost::Anchor(Machine& machine, Clock::time_point now) {
-  anchored_ = true;
-  anchor_wall_ = now;
-  anchor_ticks_ = machine.Now();
-}
+void TerminalHost::Anchor(Machine& machine, Clock::time_point now) { pace_.Anchor(now, machine.Now()); }
 
 void TerminalHost::NoteActivity(Machine& machine) {
   const std::uint64_t generation = machine.vga().generation();
@@ -78,8 +77,8 @@ void TerminalHost::NoteActivity(Machine& machine) {
 
 void TerminalHost::Pace(Machine& machine) {
   Clock::time_point now = Clock::now();
-  auto due = [&] { return anchor_wall_ + DurationOfTicks(machine.Now() - anchor_ticks_); };
-  if (!anchored_ || now > due() + kMaxLag) Anchor(machine, now);
+  auto due = [&] { return pace_.Due(machine.Now()); };
+  if (!pace_.anchored() || now > due() + kMaxLag) Anchor(machine, now);
   lagging_ = now > due() + 2 * kFrameTime;
   const bool idle = Idle();
   const std::chrono::nanoseconds lead = idle ? std::chrono::nanoseconds(kIdleLead) : std::chrono::nanoseconds(0);
@@ -113,7 +112,11 @@ void TerminalHost::Pace(Machine& machine) {
 
 void TerminalHost::Deliver(Machine& machine) {
   for (const KeyEvent& event : events_) {
-    if (event.ctrl_break) {
+    if (event.fast_forward) {
+      fast_ = !fast_;
+      pace_.SetSpeed(fast_ ? kFastForwardSpeed : 1, Clock::now(), machine.Now());
+      audio_.Skip(fast_);
+    } else if (event.ctrl_break) {
       machine.bios().PressCtrlBreak();
     } else {
       machine.bios().PressKey(event.key);
@@ -128,11 +131,11 @@ void TerminalHost::TakeSignals(Machine& machine) {
   if (requests.suspend) {
     tty_.Suspend();
     redraw_all_ = true;
-    anchored_ = false;
+    pace_.Forget();
   } else if (requests.resumed) {
     tty_.Reacquire();
     redraw_all_ = true;
-    anchored_ = false;
+    pace_.Forget();
   }
   for (int i = 0; i < requests.ctrl_breaks; ++i) machine.bios().PressCtrlBreak();
   if (requests.end_signal != 0 && end_signal_ == 0) {
@@ -163,7 +166,7 @@ void TerminalHost::Draw(Machine& machine) {
       return;
     }
     output_ = "\x1b[0m\x1b[2J";
-  } else if (too_small_ || (lagging_ && now - last_draw_ < kLaggingFrameInterval)) {
+  } else if (too_small_ || ((lagging_ || fast_) && now - last_draw_ < kLaggingFrameInterval)) {
     return;
   }
 

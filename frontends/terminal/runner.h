@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "frontends/audio/host_audio.h"
+#include "frontends/pace.h"
 #include "frontends/terminal/key_decoder.h"
 #include "frontends/terminal/picture.h"
 #include "frontends/terminal/screen_encoder.h"
@@ -58,10 +59,11 @@ class TerminalHost : public Host {
   KeyDecoder keys_;
   HostAudio audio_;
 
-  // Virtual time anchor_ticks_ is due at wall time anchor_wall_.
-  bool anchored_ = false;
-  Clock::time_point anchor_wall_;
-  std::uint64_t anchor_ticks_ = 0;
+  WallPace pace_;
+  // The reader fast-forwards: virtual time runs kFastForwardSpeed times as
+  // fast, the sound is skipped and pictures are drawn at most every
+  // kLaggingFrameInterval.
+  bool fast_ = false;
   // The machine runs behind the wall clock: frames are drawn at a lower
   // rate so that it can catch up.
   bool lagging_ = false;

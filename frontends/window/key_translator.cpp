@@ -9,6 +9,9 @@
 namespace obelisk::window {
 namespace {
 
+// The host's fast-forward key (kFastForwardKeyName), held.
+constexpr SDL_Scancode kFastForwardKey = SDL_SCANCODE_F9;
+
 // Set-1 scan codes of the keys that type characters, by SDL key position
 // (USB usage). The keypad's slash comes as 35h: INT 16h AH=00h folds the
 // E0h prefix of the enhanced keyboard's gray keys away.
@@ -121,8 +124,18 @@ void KeyTranslator::Feed(const SDL_Event& event, Millis now_ms, std::vector<KeyA
       KeyDown(event.key.keysym, event.key.repeat != 0, now_ms, out);
       break;
     case SDL_KEYUP:
+      if (event.key.keysym.scancode == kFastForwardKey) out.push_back({KeyAction::Kind::kFastForwardEnd});
       if (held_ && held_->key == event.key.keysym.scancode) held_.reset();
       break;
+    case SDL_MOUSEWHEEL: {
+      // A notch away from the reader scrolls up, as in any text viewer.
+      // The wheel repeats by notches, not by the typematic.
+      int notches = event.wheel.y;
+      if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+      for (; notches > 0; --notches) out.push_back({KeyAction::Kind::kKeystroke, keys::kUp});
+      for (; notches < 0; ++notches) out.push_back({KeyAction::Kind::kKeystroke, keys::kDown});
+      break;
+    }
     case SDL_TEXTINPUT:
       Text(event.text.text, now_ms, out);
       break;
@@ -143,7 +156,15 @@ void KeyTranslator::KeyDown(const SDL_Keysym& keysym, bool host_repeat, Millis n
   const bool alt = keysym.mod & KMOD_ALT;
 
   if (keysym.scancode == SDL_SCANCODE_F12) {
-    out.push_back({KeyAction::Kind::kScreenshot});
+    out.push_back({keysym.mod & KMOD_SHIFT ? KeyAction::Kind::kShownScreenshot : KeyAction::Kind::kScreenshot});
+    return;
+  }
+  if (keysym.scancode == kFastForwardKey) {
+    out.push_back({KeyAction::Kind::kFastForward});
+    return;
+  }
+  if (ctrl && (keysym.mod & KMOD_SHIFT) && keysym.sym == SDLK_c) {
+    out.push_back({KeyAction::Kind::kCopyText});
     return;
   }
   if (alt && (keysym.scancode == SDL_SCANCODE_RETURN || keysym.scancode == SDL_SCANCODE_KP_ENTER)) {

@@ -22,7 +22,11 @@ struct KeyAction {
     kKeystroke,         // `key` into the BIOS buffer
     kCtrlBreak,         // the keyboard's Ctrl-Break
     kToggleFullscreen,  // host key Alt+Enter
-    kScreenshot,        // host key F12
+    kScreenshot,        // host key F12: the picture dot for dot
+    kShownScreenshot,   // host key Shift+F12: the picture as the monitor shows it
+    kFastForward,       // host key F9 went down
+    kFastForwardEnd,    // and up
+    kCopyText,          // host key Ctrl+Shift+C
   };
   Kind kind = Kind::kKeystroke;
   Keystroke key = 0;
@@ -38,8 +42,9 @@ inline constexpr Millis kTypematicPeriodMs = 92;
 
 class KeyTranslator {
  public:
-  // One SDL event at host time `now_ms`: key down and up, text input;
-  // other events mean nothing here. What it asks for goes to `out`.
+  // One SDL event at host time `now_ms`: key down and up, text input,
+  // the mouse wheel (Up and Down, a key a notch); other events mean
+  // nothing here. What it asks for goes to `out`.
   void Feed(const SDL_Event& event, Millis now_ms, std::vector<KeyAction>& out);
   // The repeats of the held key that have fallen due by `now_ms`.
   void Repeat(Millis now_ms, std::vector<KeyAction>& out);

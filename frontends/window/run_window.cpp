@@ -3,10 +3,12 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "reader/startup.h"
 
@@ -25,12 +27,55 @@ struct SdlRun {
 
 }  // namespace
 
+std::string NoDisplayReason(const std::function<const char*(const char*)>& env) {
+  const auto set = [&env](const char* name) {
+    const char* value = env(name);
+    return value && *value;
+  };
+  // A video driver asked for by name (offscreen, kmsdrm) needs no display
+  // server; anything else without one would run unseen.
+  if (set("SDL_VIDEODRIVER") || set("DISPLAY") || set("WAYLAND_DISPLAY")) return {};
+  return "neither DISPLAY nor WAYLAND_DISPLAY is set (--frontend=terminal runs the magazine in this terminal)";
+}
+
+namespace {
+
+// Starts SDL's video on the display the environment names; false, with
+// why, when there is none to show a window on. Nothing else of SDL has
+// started then, so no sound library speaks first.
+bool StartVideo(std::string& reason) {
+  reason = NoDisplayReason(std::getenv);
+  if (!reason.empty()) return false;
+  // With only an X display named, SDL is not let try Wayland, whose library
+  // would print its own complaint.
+  if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); !std::getenv("SDL_VIDEODRIVER") && !(wayland && *wayland)) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  }
+  const char* display = std::getenv("DISPLAY");
+  const std::string named = display && *display ? std::string("DISPLAY=") + display : "the Wayland display";
+  constexpr const char* kTerminalHint = " (--frontend=terminal runs the magazine in this terminal)";
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    reason = "cannot open " + named + ": " + SDL_GetError() + kTerminalHint;
+    return false;
+  }
+  // With the display named unreachable, SDL may fall back on a driver that
+  // draws nowhere.
+  if (const char* driver = SDL_GetCurrentVideoDriver(); !std::getenv("SDL_VIDEODRIVER") && driver &&
+      (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy")) {
+    reason = "cannot open " + named + kTerminalHint;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int RunProgram(const HostOptions& options, const MachineConfig& config,
                const std::function<void(Machine&)>& program, std::ostream& err, WindowProbe* probe,
                Drawing drawing) {
   SdlRun sdl;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    err << "obelisk: no window: " << SDL_GetError() << "\n";
+  if (std::string reason; !StartVideo(reason)) {
+    err << "obelisk: no display: " << reason << "\n";
     return kExitNoWindow;
   }
   MachineConfig machine_config = config;
@@ -38,11 +83,13 @@ int RunProgram(const HostOptions& options, const MachineConfig& config,
   // setup says so in its own words). The sound system is shut again until
   // a card sounds: some keep a thread that searches for devices
   // every few seconds.
+  std::string no_sound_reason;
   if (machine_config.audio_device) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
     } else {
       machine_config.audio_device = false;
+      no_sound_reason = SDL_GetError();
     }
   }
   std::string error;
@@ -55,6 +102,7 @@ int RunProgram(const HostOptions& options, const MachineConfig& config,
 
   HostAudio audio;
   WindowHost host(*screen, audio, err, probe);
+  host.SetNoSoundReason(no_sound_reason);
   int code = 0;
   {
     Machine machine(machine_config);
@@ -66,10 +114,13 @@ int RunProgram(const HostOptions& options, const MachineConfig& config,
       code = kExitInternalError;
     }
     machine.SetHost(nullptr);
+    // A program that ends at once when its card does not answer ends
+    // before another retrace.
+    host.SayWhyNoSound(machine);
     // The device's thread reads the kit's ring, which goes with the machine.
     audio.Close();
   }
-  if (!audio.failure().empty()) err << "obelisk: " << audio.failure() << "\n";
+  if (const std::string failure = audio.TakeFailure(); !failure.empty()) err << "obelisk: " << failure << "\n";
   if (audio.underruns() > 0) {
     err << "obelisk: the sound device ran dry " << audio.underruns() << " time"
         << (audio.underruns() == 1 ? "" : "s") << " (audio underruns)\n";
@@ -78,6 +129,12 @@ int RunProgram(const HostOptions& options, const MachineConfig& config,
 }
 
 }  // namespace window
+
+bool DisplayAnswers() {
+  window::SdlRun sdl;
+  std::string reason;
+  return window::StartVideo(reason);
+}
 
 int RunWindow(const HostOptions& options, const MachineConfig& config) {
   return window::RunProgram(options, config, reader::MagazineMain, std::cerr);

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <ostream>
+#include <string>
 
 #include "frontends/frontend.h"
 #include "frontends/window/window_host.h"
@@ -12,6 +13,10 @@ namespace obelisk::window {
 
 // The window could not be opened (no display): sysexits' EX_UNAVAILABLE.
 inline constexpr int kExitNoWindow = 69;
+
+// Why there is no display to open a window on, from the environment
+// `env` gives; empty when there may be one.
+std::string NoDisplayReason(const std::function<const char*(const char*)>& env);
 
 // Opens the window (full screen with options.fullscreen), makes the
 // Machine, runs `program` on it with the window as its host, and returns

@@ -55,19 +55,29 @@ void HashRows(const Image& image, std::vector<std::uint64_t>& hashes) {
 
 PixelRect MonitorSize(int picture_width) { return {0, 0, picture_width, picture_width * 3 / 4}; }
 
+int OpeningMultiple(int usable_w, int usable_h) {
+  const PixelRect monitor = MonitorSize(720);
+  return std::max(1, std::min((usable_w - kFrameAllowance) / monitor.w, (usable_h - kTitleAllowance) / monitor.h));
+}
+
 PixelRect PlacePicture(int output_w, int output_h, int picture_width) {
   const PixelRect monitor = MonitorSize(picture_width);
   const int multiple = std::min(output_w / monitor.w, output_h / monitor.h);
   PixelRect place;
-  if (multiple >= 1) {
-    place.w = monitor.w * multiple;
-    place.h = monitor.h * multiple;
-  } else if (output_w * 3 <= output_h * 4) {
+  if (output_w * 3 <= output_h * 4) {
     place.w = output_w;
     place.h = output_w * 3 / 4;
   } else {
     place.h = output_h;
     place.w = output_h * 4 / 3;
+  }
+  // Whole multiples keep every dot the same size; they are worth a border
+  // only while the border is thin.
+  const std::int64_t fit_area = static_cast<std::int64_t>(place.w) * place.h;
+  const std::int64_t whole_area = static_cast<std::int64_t>(monitor.w) * multiple * monitor.h * multiple;
+  if (multiple >= 1 && whole_area * 100 >= fit_area * kSharpFillPercent) {
+    place.w = monitor.w * multiple;
+    place.h = monitor.h * multiple;
   }
   place.w = std::max(place.w, 1);
   place.h = std::max(place.h, 1);
@@ -85,10 +95,7 @@ std::unique_ptr<Screen> Screen::Open(bool fullscreen, Drawing drawing, std::stri
   const PixelRect monitor = MonitorSize(720);
   int multiple = 1;
   SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-    // A tenth of the height is left for the window's frame and title.
-    multiple = std::max(1, std::min(usable.w / monitor.w, usable.h * 9 / 10 / monitor.h));
-  }
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) multiple = OpeningMultiple(usable.w, usable.h);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   screen->window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, monitor.w * multiple,
@@ -260,6 +267,8 @@ void Screen::ToggleFullscreen() {
 }
 
 void Screen::Hide() { SDL_HideWindow(window_); }
+
+void Screen::SetTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
 
 bool Screen::ReadPicture(Image& out, std::string& error) {
   if (!renderer_ || !picture_) {

@@ -25,10 +25,19 @@ void HashRows(const Image& image, std::vector<std::uint64_t>& hashes);
 // with every dot kept: 720 x 540 for text mode, 640 x 480 for mode 100h.
 PixelRect MonitorSize(int picture_width);
 
-// Where the picture goes in an output of `output_w` x `output_h` pixels:
-// the largest whole multiple of its monitor size that fits, centred, the
-// rest left black; in an output too small for even one, the largest 4:3
-// rectangle that fits.
+// How many times 720 x 540 the window opens at on a desktop whose usable
+// part (panels left out) is `usable_w` x `usable_h`: the largest whole
+// multiple that fits with the window's frame and title bar around it, 1 at
+// least.
+inline constexpr int kFrameAllowance = 16, kTitleAllowance = 48;
+int OpeningMultiple(int usable_w, int usable_h);
+
+// Where the picture goes in an output of `output_w` x `output_h` pixels,
+// centred, the rest left black: the largest whole multiple of its monitor
+// size that fits, when that covers at least kSharpFillPercent of the
+// largest 4:3 rectangle that fits; else that rectangle, reached by the
+// hard-edged enlargement and a small smooth step.
+inline constexpr int kSharpFillPercent = 90;
 PixelRect PlacePicture(int output_w, int output_h, int picture_width);
 
 // How many times each way the picture is enlarged with hard edges before
@@ -71,6 +80,7 @@ class Screen {
   void ResetTextures();
   void ToggleFullscreen();
   void Hide();
+  void SetTitle(const std::string& title);
 
   bool on_graphics_card() const { return renderer_ != nullptr; }
 

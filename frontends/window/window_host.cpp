@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "frontends/headless/snapshot.h"
 #include "platform/machine.h"
 
 namespace obelisk::window {
@@ -29,21 +30,15 @@ constexpr std::uint64_t kBlinkStepFrames = 8;
 // Frames between two sleeps while the program only waits for a key.
 constexpr std::uint64_t kQuietPaceFrames = 4;
 
-std::chrono::nanoseconds DurationOfTicks(std::uint64_t ticks) {
-  return std::chrono::nanoseconds(static_cast<std::int64_t>(ticks * 1'000'000'000ull / kTimerInputHz));
-}
+// How long a note stays in the title bar.
+constexpr auto kNoteTime = 2s;
+constexpr const char* kTitle = "obelisk";
 
 Millis MillisOf(std::chrono::steady_clock::time_point t) {
   return static_cast<Millis>(std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count());
 }
 
 }  // namespace
-
-std::string ScreenshotName(const std::tm& t) {
-  char name[64];
-  std::strftime(name, sizeof name, "obelisk-%Y%m%d-%H%M%S.png", &t);
-  return name;
-}
 
 WindowHost::WindowHost(Screen& screen, HostAudio& audio, std::ostream& err, WindowProbe* probe)
     : screen_(screen), audio_(audio), err_(err), probe_(probe), frame_(std::make_unique<Frame>()) {}
@@ -53,10 +48,20 @@ WindowHost::~WindowHost() = default;
 void WindowHost::OnRetrace(Machine& machine) {
   if (closed_) return;
   audio_.Follow(machine.kit());
+  // Said as the card fails to start, while the reader wonders about the
+  // silence, not only at the end.
+  if (const std::string failure = audio_.TakeFailure(); !failure.empty()) err_ << "obelisk: " << failure << "\n";
+  SayWhyNoSound(machine);
   Pace(machine);
   presented_ = false;
   key_wait_seen_ = false;
   Draw(machine);
+}
+
+void WindowHost::SayWhyNoSound(Machine& machine) {
+  if (no_sound_said_ || no_sound_reason_.empty() || machine.kit().starts_without_device() == 0) return;
+  no_sound_said_ = true;
+  err_ << "obelisk: no sound: " << no_sound_reason_ << "\n";
 }
 
 void WindowHost::OnKeyWait(Machine& machine) {
@@ -70,18 +75,13 @@ void WindowHost::OnKeyWait(Machine& machine) {
   probe_->Idle(machine, screen_);
 }
 
-WindowHost::Clock::time_point WindowHost::Due(const Machine& machine) const {
-  return anchor_wall_ + DurationOfTicks(machine.Now() - anchor_ticks_);
-}
+WindowHost::Clock::time_point WindowHost::Due(const Machine& machine) const { return pace_.Due(machine.Now()); }
 
 void WindowHost::Pace(Machine& machine) {
   Clock::time_point now = Clock::now();
-  if (!anchored_ || now > Due(machine) + kMaxLag) {
-    anchored_ = true;
-    anchor_wall_ = now;
-    anchor_ticks_ = machine.Now();
-  }
-  anchor_wall_ += kPaceStep * audio_.PaceCorrection();
+  if (!pace_.anchored() || now > Due(machine) + kMaxLag) pace_.Anchor(now, machine.Now());
+  pace_.Shift(kPaceStep * audio_.PaceCorrection());
+  ShowTitle(now);
   lagging_ = now > Due(machine) + kFrameTime;
   const bool quiet = key_wait_seen_ && !presented_ && !keys_.holding();
   for (;;) {
@@ -122,7 +122,9 @@ void WindowHost::Handle(Machine&, const SDL_Event& event) {
           redraw_ = true;
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
+          // The key's release goes to another window.
           keys_.ReleaseAll();
+          actions_.push_back({KeyAction::Kind::kFastForwardEnd});
           break;
         default:
           break;
@@ -158,7 +160,15 @@ void WindowHost::Deliver(Machine& machine) {
         redraw_ = true;
         break;
       case KeyAction::Kind::kScreenshot:
-        WriteScreenshot(machine);
+      case KeyAction::Kind::kShownScreenshot:
+        WriteScreenshot(machine, action.kind == KeyAction::Kind::kShownScreenshot);
+        break;
+      case KeyAction::Kind::kFastForward:
+      case KeyAction::Kind::kFastForwardEnd:
+        SetFastForward(machine, action.kind == KeyAction::Kind::kFastForward);
+        break;
+      case KeyAction::Kind::kCopyText:
+        CopyText(machine);
         break;
     }
   }
@@ -169,7 +179,10 @@ void WindowHost::Draw(Machine& machine) {
   const std::uint64_t generation = machine.vga().generation();
   const std::uint64_t blink_phase = machine.FrameNumber() / kBlinkStepFrames;
   const bool stale = !have_picture_ || generation != shown_generation_ || blink_phase != shown_blink_phase_;
-  if (stale && !(lagging_ && now - last_present_ < kLaggingPresentInterval)) {
+  // Fast-forwarding, the monitor's own rate is all anyone can see.
+  const bool throttled = (lagging_ && now - last_present_ < kLaggingPresentInterval) ||
+                         (fast_ && now - last_present_ < kFrameTime);
+  if (stale && !throttled) {
     if (generation != phase_generation_) {
       phase_rendered_.fill(false);
       phase_generation_ = generation;
@@ -208,25 +221,68 @@ void WindowHost::EndProgram(Machine& machine) {
   machine.runtime().Halt(0);
 }
 
-void WindowHost::WriteScreenshot(Machine& machine) {
+void WindowHost::WriteScreenshot(Machine& machine, bool as_shown) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  const std::string name = ScreenshotName(local);
-  std::string path = name;
+  const std::string folder = ScreenshotFolder();
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  const std::string name = ScreenshotName(local, as_shown);
+  std::string path = folder + "/" + name;
   // Two in one second get a number each.
   for (int n = 2; std::filesystem::exists(path); ++n) {
-    path = name.substr(0, name.size() - 4) + "-" + std::to_string(n) + ".png";
+    path = folder + "/" + name.substr(0, name.size() - 4) + "-" + std::to_string(n) + ".png";
   }
+  if (folder == ".") path = path.substr(2);
   *frame_ = machine.vga().Snapshot();
   Image image;
   RenderFrame(*frame_, image);
+  if (as_shown) image = ShownPicture(image);
   std::string error;
   if (WritePng(image, path, &error)) {
     err_ << "obelisk: wrote " << path << "\n";
+    Note("saved " + path);
   } else {
     err_ << "obelisk: no screenshot: " << error << "\n";
+    Note("no screenshot: " + error);
   }
+}
+
+void WindowHost::CopyText(Machine& machine) {
+  *frame_ = machine.vga().Snapshot();
+  const std::string text = headless::ScreenText(frame_->VisibleCells());
+  if (SDL_SetClipboardText(text.c_str()) == 0) {
+    Note("copied the screen's text");
+  } else {
+    err_ << "obelisk: nothing copied: " << SDL_GetError() << "\n";
+    Note("nothing copied");
+  }
+}
+
+void WindowHost::Note(const std::string& note) {
+  note_ = note;
+  note_until_ = Clock::now() + kNoteTime;
+}
+
+void WindowHost::SetFastForward(Machine& machine, bool on) {
+  if (on == fast_) return;
+  fast_ = on;
+  pace_.SetSpeed(on ? kFastForwardSpeed : 1, Clock::now(), machine.Now());
+  audio_.Skip(on);
+}
+
+void WindowHost::ShowTitle(Clock::time_point now) {
+  std::string title = kTitle;
+  if (fast_) title += " - fast forward";
+  if (!note_.empty() && now < note_until_) {
+    title += " - " + note_;
+  } else {
+    note_.clear();
+  }
+  if (title == title_shown_) return;
+  title_shown_ = title;
+  screen_.SetTitle(title);
 }
 
 }  // namespace obelisk::window

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "frontends/audio/host_audio.h"
+#include "frontends/pace.h"
+#include "frontends/window/screenshot.h"
 #include "frontends/window/key_translator.h"
 #include "frontends/window/screen.h"
 #include "platform/frame.h"
@@ -38,6 +40,12 @@ class WindowHost : public Host {
  public:
   // Messages (a screenshot written, or why not) go to `err`.
   WindowHost(Screen& screen, HostAudio& audio, std::ostream& err, WindowProbe* probe = nullptr);
+
+  // The host has no sound system, for this reason: said when the program
+  // starts a card (which then cannot answer).
+  void SetNoSoundReason(std::string reason) { no_sound_reason_ = std::move(reason); }
+  // Says it now if a card was started and it has not been said.
+  void SayWhyNoSound(Machine& machine);
   ~WindowHost() override;
 
   // Sleeps until the wall clock has caught up with Machine::Now(), taking
@@ -57,7 +65,11 @@ class WindowHost : public Host {
   void Deliver(Machine& machine);
   void Draw(Machine& machine);
   void EndProgram(Machine& machine);
-  void WriteScreenshot(Machine& machine);
+  void WriteScreenshot(Machine& machine, bool as_shown);
+  void CopyText(Machine& machine);
+  void SetFastForward(Machine& machine, bool on);
+  void ShowTitle(Clock::time_point now);
+  void Note(const std::string& note);
   Clock::time_point Due(const Machine& machine) const;
 
   Screen& screen_;
@@ -67,10 +79,15 @@ class WindowHost : public Host {
   KeyTranslator keys_;
   std::vector<KeyAction> actions_;
 
-  // Virtual time anchor_ticks_ is due at wall time anchor_wall_.
-  bool anchored_ = false;
-  Clock::time_point anchor_wall_;
-  std::uint64_t anchor_ticks_ = 0;
+  WallPace pace_;
+  // The fast-forward key is held: virtual time runs kFastForwardSpeed
+  // times as fast, the sound is skipped, and pictures are shown at most
+  // at the monitor's rate.
+  bool fast_ = false;
+  // A note in the title bar (where a screenshot went) until note_until_.
+  std::string note_;
+  Clock::time_point note_until_;
+  std::string title_shown_;
   // Behind the wall clock: pictures are skipped so that it can catch up.
   bool lagging_ = false;
   Clock::time_point last_present_;
@@ -96,11 +113,11 @@ class WindowHost : public Host {
   std::uint64_t shown_blink_phase_ = 0;
   bool redraw_ = false;
 
+  std::string no_sound_reason_;
+  bool no_sound_said_ = false;
+
   bool closing_ = false;  // asked for by the host
   bool closed_ = false;   // the program has been told
 };
-
-// obelisk-YYYYMMDD-HHMMSS.png for a screenshot taken at local time `t`.
-std::string ScreenshotName(const std::tm& t);
 
 }  // namespace obelisk::window

@@ -69,7 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"mouse report dropped", "\x1b[<0;1;2Mx", {Key(0x2D78)}},
         Case{"code page 437 letter", "\xc3\xa9", {Key(0x0082)}},
         Case{"outside code page dropped", "\xe2\x82\xacx", {Key(0x2D78)}},
-        Case{"keypad enter", "\x1bOM", {Key(keys::kEnter)}}),
+        Case{"keypad enter", "\x1bOM", {Key(keys::kEnter)}},
+        Case{"F9 is the host's fast-forward key", "\x1b[20~\x1b[20;2~", {KeyEvent{false, 0, true}, KeyEvent{false, 0, true}}},
+        Case{"F8 and F10 are the PC's", "\x1b[19~\x1b[21~", {Key(0x4200), Key(0x4400)}}),
     [](const ::testing::TestParamInfo<Case>& test) {
       std::string name = test.param.name;
       for (char& c : name) {

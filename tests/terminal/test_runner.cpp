@@ -71,6 +71,40 @@ TEST_F(HostOnPty, KeysTypedReachTheBiosAtTheNextRetrace) {
   EXPECT_TRUE(machine_.keyboard().empty());
 }
 
+TEST_F(HostOnPty, FastForwardKeyNeverReachesTheProgram) {
+  TtySession tty(slave_, slave_);
+  TerminalHost host(tty, ColourMode::kTrueColour);
+  Type("\x1b[20~q\x1b[20~");
+  host.OnRetrace(machine_);
+  EXPECT_EQ(machine_.keyboard().Pop(), keys::ForCharacter('q'));
+  EXPECT_TRUE(machine_.keyboard().empty());
+}
+
+// The fast-forward key's rate: ten virtual seconds to a wall second while
+// it is on, one to one before and after, with no jump at either change.
+TEST(WallPace, FastForwardRunsVirtualTimeTenTimesAsFast) {
+  using namespace std::chrono_literals;
+  const WallPace::Clock::time_point t0{};
+  const std::uint64_t second = kTimerInputHz;
+  WallPace pace;
+  pace.Anchor(t0, 0);
+  EXPECT_EQ(pace.Due(2 * second), t0 + 2s);
+
+  pace.SetSpeed(kFastForwardSpeed, t0 + 2s, 2 * second);
+  EXPECT_EQ(kFastForwardSpeed, 10);
+  EXPECT_EQ(pace.Due(2 * second), t0 + 2s);
+  EXPECT_EQ(pace.Due(12 * second), t0 + 3s);
+  EXPECT_EQ(pace.Due(32 * second), t0 + 5s);
+
+  // Let go after 30 virtual seconds, which took 3 wall seconds.
+  pace.SetSpeed(1, t0 + 5s, 32 * second);
+  EXPECT_EQ(pace.Due(33 * second), t0 + 6s);
+
+  // Hours of reading from one anchor neither overflow nor drift.
+  pace.Anchor(t0, 0);
+  EXPECT_EQ(pace.Due(10 * 3600 * second), t0 + 10h);
+}
+
 TEST_F(HostOnPty, DrawsEverythingOnceThenOnlyWhatChanged) {
   TtySession tty(slave_, slave_);
   TerminalHost host(tty, ColourMode::kTrueColour);
@@ -154,6 +188,60 @@ TEST(HostAudio, OpensWhileACardIsStartedAndClosesWhenItStops) {
   machine.kit().StopSoundSystem();
   audio.Follow(machine.kit());
   EXPECT_FALSE(audio.open());
+}
+
+// Fast-forwarding, the card's sound is let go and the device waits; it
+// plays again once the ring has refilled.
+TEST(HostAudio, SkipsTheSoundWhileFastForwarding) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  Machine machine(TestConfig());
+  HostAudio audio;
+  SoundConfig sb16;
+  sb16.card_type = static_cast<std::uint8_t>(CardType::kSoundBlaster16);
+  sb16.rate_hz = 22050;
+  ASSERT_EQ(machine.kit().StartSoundSystem(sb16), 0);
+  // Fast-forwarding from before the card starts: nothing plays either.
+  audio.Skip(true);
+  audio.Follow(machine.kit());
+  ASSERT_TRUE(audio.open());
+  std::vector<std::uint8_t> sound(2 * audio.target_bytes(), 0x40);
+  machine.kit().output().Write(sound);
+  audio.Follow(machine.kit());
+  EXPECT_FALSE(audio.playing());
+  audio.Skip(false);
+  machine.kit().output().Write(sound);
+  audio.Follow(machine.kit());
+  ASSERT_TRUE(audio.playing());
+
+  audio.Skip(true);
+  machine.kit().output().Write(sound);
+  audio.Follow(machine.kit());
+  EXPECT_FALSE(audio.playing());
+  EXPECT_EQ(machine.kit().output().available(), 0u);
+
+  audio.Skip(false);
+  machine.kit().output().Write(sound);
+  audio.Follow(machine.kit());
+  EXPECT_TRUE(audio.playing());
+  machine.kit().StopSoundSystem();
+  audio.Follow(machine.kit());
+}
+
+// No sound system: the reason is there to say, once.
+TEST(HostAudio, SaysWhyThereIsNoSoundOnce) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  Machine machine(TestConfig());
+  HostAudio audio;
+  SoundConfig sb16;
+  sb16.card_type = static_cast<std::uint8_t>(CardType::kSoundBlaster16);
+  sb16.rate_hz = 22050;
+  ASSERT_EQ(machine.kit().StartSoundSystem(sb16), 0);
+  audio.Follow(machine.kit());
+  EXPECT_FALSE(audio.open());
+  EXPECT_TRUE(audio.TakeFailure().starts_with("no sound: ")) << audio.failure();
+  audio.Follow(machine.kit());
+  EXPECT_EQ(audio.TakeFailure(), "");
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 
 }  // namespace

@@ -55,6 +55,16 @@ inline SDL_Event TextEvent(const char* utf8) {
   return event;
 }
 
+// The mouse wheel turned `notches` away from the reader (negative: towards).
+inline SDL_Event WheelEvent(int notches, bool flipped = false) {
+  SDL_Event event{};
+  event.type = SDL_MOUSEWHEEL;
+  event.wheel.type = SDL_MOUSEWHEEL;
+  event.wheel.y = notches;
+  event.wheel.direction = flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
+  return event;
+}
+
 // Down, the text it types (if any), up.
 inline std::vector<SDL_Event> Stroke(SDL_Scancode key, SDL_Keycode sym, Uint16 mod = KMOD_NONE,
                                      const char* text = nullptr) {
@@ -65,7 +75,8 @@ inline std::vector<SDL_Event> Stroke(SDL_Scancode key, SDL_Keycode sym, Uint16 m
 }
 
 // The events for a key name of the headless scripts ("Enter", "Up", "p",
-// "Q", ...) and for the window's host keys "F12" and "Alt+Enter".
+// "Q", ...) and for the window's host keys "F12", "Shift+F12" and
+// "Alt+Enter".
 inline std::optional<std::vector<SDL_Event>> EventsForKey(std::string_view name) {
   struct Named {
     std::string_view name;
@@ -73,7 +84,7 @@ inline std::optional<std::vector<SDL_Event>> EventsForKey(std::string_view name)
     SDL_Keycode sym;
     Uint16 mod;
   };
-  static constexpr std::array<Named, 17> kNamed = {{
+  static constexpr std::array<Named, 18> kNamed = {{
       {"Enter", SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_NONE}, {"Esc", SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, KMOD_NONE},
       {"Tab", SDL_SCANCODE_TAB, SDLK_TAB, KMOD_NONE}, {"Backspace", SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, KMOD_NONE},
       {"Up", SDL_SCANCODE_UP, SDLK_UP, KMOD_NONE}, {"Down", SDL_SCANCODE_DOWN, SDLK_DOWN, KMOD_NONE},
@@ -81,6 +92,7 @@ inline std::optional<std::vector<SDL_Event>> EventsForKey(std::string_view name)
       {"PgUp", SDL_SCANCODE_PAGEUP, SDLK_PAGEUP, KMOD_NONE}, {"PgDn", SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN, KMOD_NONE},
       {"Home", SDL_SCANCODE_HOME, SDLK_HOME, KMOD_NONE}, {"End", SDL_SCANCODE_END, SDLK_END, KMOD_NONE},
       {"F1", SDL_SCANCODE_F1, SDLK_F1, KMOD_NONE}, {"F12", SDL_SCANCODE_F12, SDLK_F12, KMOD_NONE},
+      {"Shift+F12", SDL_SCANCODE_F12, SDLK_F12, KMOD_LSHIFT},
       {"Alt+Enter", SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT},
       {"Ctrl+Break", SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_LCTRL}, {"Ctrl+C", SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL},
   }};

@@ -1,6 +1,12 @@
 // Where the picture goes in the window, and how it is enlarged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "frontends/headless/snapshot.h"
 #include "frontends/window/scaler.h"
 #include "frontends/window/screen.h"
 #include "frontends/window/window_host.h"
@@ -8,27 +14,43 @@
 namespace obelisk::window::testing {
 namespace {
 
-TEST(Placement, WholeMultiplesOfTheMonitorSizeCentredElseLetterboxed) {
+TEST(Placement, SharpWholeMultiplesWhenTheyNearlyFillElseTheLargest4To3) {
   struct Case {
     int output_w, output_h, picture_w;
     PixelRect expected;
   };
   const Case cases[] = {
       {720, 540, 720, {0, 0, 720, 540}},          // text mode at 1
-      {1024, 768, 720, {152, 114, 720, 540}},     // 1 fits, 2 does not: black around
       {1440, 1080, 720, {0, 0, 1440, 1080}},
       {1920, 1080, 720, {240, 0, 1440, 1080}},    // a wide screen: bars left and right
       {1440, 2000, 720, {0, 460, 1440, 1080}},    // a tall window: bars above and below
       {2160, 1620, 720, {0, 0, 2160, 1620}},
+      {1500, 1120, 720, {30, 20, 1440, 1080}},    // 2 covers 93 % of 1493 x 1120: kept sharp
+      {1200, 900, 720, {0, 0, 1200, 900}},        // 1 would cover 36 %: scaled to fit
+      {1024, 768, 720, {0, 0, 1024, 768}},
+      {1600, 1200, 720, {0, 0, 1600, 1200}},      // 2 covers 81 %
+      {2560, 1440, 720, {320, 0, 1920, 1440}},
       {640, 480, 720, {0, 0, 640, 480}},          // too small for 1: the largest 4:3 that fits
       {800, 400, 720, {133, 0, 533, 400}},
       {640, 480, 640, {0, 0, 640, 480}},          // mode 100h at 1
       {1280, 1000, 640, {0, 20, 1280, 960}},
+      {1300, 1000, 640, {10, 20, 1280, 960}},     // 2 covers 97 % of 1300 x 975
       {1, 1, 720, {0, 0, 1, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.output_w << "x" << c.output_h << " for " << c.picture_w);
     EXPECT_EQ(PlacePicture(c.output_w, c.output_h, c.picture_w), c.expected);
+  }
+}
+
+TEST(Placement, OpensAtTheLargestWholeMultipleTheDesktopHolds) {
+  struct Case {
+    int usable_w, usable_h, expected;
+  };
+  for (const Case& c : {Case{1920, 1053, 1}, Case{1920, 1170, 2}, Case{2560, 1400, 2}, Case{3840, 2120, 3},
+                        Case{5120, 2840, 5}, Case{1366, 740, 1}, Case{640, 480, 1}}) {
+    SCOPED_TRACE(::testing::Message() << c.usable_w << "x" << c.usable_h);
+    EXPECT_EQ(OpeningMultiple(c.usable_w, c.usable_h), c.expected);
   }
 }
 
@@ -129,6 +151,86 @@ TEST(Placement, ScreenshotName) {
   t.tm_min = 5;
   t.tm_sec = 3;
   EXPECT_EQ(ScreenshotName(t), "obelisk-20260307-090503.png");
+  EXPECT_EQ(ScreenshotName(t, true), "obelisk-20260307-090503-4x3.png");
+}
+
+TEST(Screenshots, GoWhereTheDesktopKeepsPictures) {
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> env;
+    std::map<std::string, std::string> files;
+    std::string expected;
+  };
+  const std::string kDirs = "/home/r/.config/user-dirs.dirs";
+  const Case cases[] = {
+      {"the environment first", {{"HOME", "/home/r"}, {"XDG_PICTURES_DIR", "/data/pics/"}},
+       {{kDirs, "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n"}}, "/data/pics/obelisk"},
+      {"user-dirs.dirs, $HOME expanded",
+       {{"HOME", "/home/r"}},
+       {{kDirs, "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n"}},
+       "/home/r/Bilder/obelisk"},
+      {"an absolute path there", {{"HOME", "/home/r"}}, {{kDirs, "XDG_PICTURES_DIR=\"/srv/shots\"\n"}}, "/srv/shots/obelisk"},
+      {"XDG_CONFIG_HOME says where the file is", {{"HOME", "/home/r"}, {"XDG_CONFIG_HOME", "/etc/r"}},
+       {{"/etc/r/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/P\"\n"}}, "/home/r/P/obelisk"},
+      {"set to the home folder: turned off", {{"HOME", "/home/r"}}, {{kDirs, "XDG_PICTURES_DIR=\"$HOME/\"\n"}}, "."},
+      {"no file", {{"HOME", "/home/r"}}, {}, "."},
+      {"a relative path is not taken", {{"XDG_PICTURES_DIR", "pics"}}, {}, "."},
+      {"no home, no file", {}, {}, "."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = ScreenshotFolder(
+        [&](const char* name) -> std::optional<std::string> {
+          const auto found = c.env.find(name);
+          if (found == c.env.end()) return std::nullopt;
+          return found->second;
+        },
+        [&](const std::string& path) -> std::optional<std::string> {
+          const auto found = c.files.find(path);
+          if (found == c.files.end()) return std::nullopt;
+          return found->second;
+        });
+    EXPECT_EQ(folder, c.expected);
+  }
+}
+
+// The picture as shown is 4:3 at 960 x 720 in both modes, its dots' edges
+// hard: rows of alternate black and white scan lines come out as pure black
+// or white rows but for the edges the last smooth step mixes.
+TEST(Screenshots, ThePictureAsShownIs4To3AndSharp) {
+  for (const int width : {720, 640}) {
+    SCOPED_TRACE(width);
+    Image picture{width, 400, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * 400 * 3)};
+    for (int y = 0; y < 400; y += 2) {
+      std::fill_n(picture.rgb.begin() + static_cast<std::ptrdiff_t>(y) * width * 3, width * 3, std::uint8_t{255});
+    }
+    const Image shown = ShownPicture(picture);
+    ASSERT_EQ(shown.width, kShownScreenshotWidth);
+    ASSERT_EQ(shown.height, kShownScreenshotHeight);
+    EXPECT_EQ(shown.width * 3, shown.height * 4);
+    int pure = 0;
+    for (int y = 0; y < shown.height; ++y) {
+      const std::uint8_t grey = shown.rgb[static_cast<std::size_t>(y) * shown.width * 3];
+      pure += grey == 0 || grey == 255;
+    }
+    EXPECT_GE(pure, shown.height / 2);
+  }
+}
+
+// Ctrl+Shift+C copies what a snapshot's .txt holds: the 25 visible rows,
+// 80 characters each, code page 437 as Unicode in UTF-8.
+TEST(CopyText, TheVisibleRowsAsUtf8) {
+  headless::VisibleCells cells{};
+  for (std::size_t i = 0; i < cells.size(); i += 2) cells[i] = ' ';
+  const std::uint8_t row1[] = {0xC9, 0xCD, 'o', 'b', 0xFA, 0x00, 0xBB};
+  for (std::size_t i = 0; i < std::size(row1); ++i) cells[i * 2] = row1[i];
+  cells[(24 * 80 + 79) * 2] = 0xB0;
+  const std::string text = headless::ScreenText(cells);
+  const std::string blank(80, ' ');
+  std::string expected = "\u2554\u2550ob\u00B7 \u2557" + std::string(73, ' ') + "\n";
+  for (int row = 2; row <= 24; ++row) expected += blank + "\n";
+  expected += std::string(79, ' ') + "\u2591\n";
+  EXPECT_EQ(text, expected);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 // whole blink cycle and the two sets must be the same.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -46,6 +47,7 @@ const Step kWalk[] = {
     {"Esc", "Esc", "menu-again"},
     {"Alt+Enter", "", "menu-windowed"},
     {"F12", "", "menu-screenshot"},
+    {"Shift+F12", "", "menu-shown-screenshot"},
 };
 constexpr std::size_t kSteps = std::size(kWalk);
 
@@ -174,7 +176,8 @@ class WindowWalk : public ::testing::Test {
 
   // The walk headless and then in a window drawn by `drawing`, from a
   // folder of its own (per video driver too, as the same walk runs on a
-  // virtual X display beside) so that F12's file lands there.
+  // virtual X display beside) so that the screenshots land there, in the
+  // pictures folder it names.
   void WalkInWindow(Drawing drawing, const std::string& folder) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     const fs::path out = fs::path(OBELISK_TEST_OUTPUT_DIR) / "walk" / (folder + "-" + std::getenv("SDL_VIDEODRIVER"));
@@ -184,6 +187,7 @@ class WindowWalk : public ::testing::Test {
     if (HasFatalFailure()) return;
     const fs::path cwd = fs::current_path();
     fs::current_path(out);
+    setenv("XDG_PICTURES_DIR", out.c_str(), 1);
     Walker walker;
     std::ostringstream err;
     const int code = RunProgram(HostOptions{}, WalkConfig(), reader::MagazineMain, err, &walker, drawing);
@@ -218,19 +222,27 @@ class WindowWalk : public ::testing::Test {
       }
     }
 
-    // F12 wrote the picture of its step.
+    // F12 wrote the picture of its step dot for dot, Shift+F12 the same
+    // as shown, into the pictures folder's own folder.
     std::vector<fs::path> screenshots;
-    for (const auto& entry : fs::directory_iterator(out)) {
+    for (const auto& entry : fs::directory_iterator(out / "obelisk")) {
       const std::string name = entry.path().filename().string();
       if (name.starts_with("obelisk-") && name.ends_with(".png")) screenshots.push_back(entry.path());
     }
-    ASSERT_EQ(screenshots.size(), 1u) << err.str();
-    EXPECT_NE(err.str().find("wrote " + screenshots[0].filename().string()), std::string::npos);
-    Image shot;
+    std::sort(screenshots.begin(), screenshots.end(), [](const fs::path& a, const fs::path& b) {
+      return a.filename().string().ends_with("-4x3.png") < b.filename().string().ends_with("-4x3.png");
+    });
+    ASSERT_EQ(screenshots.size(), 2u) << err.str();
+    ASSERT_TRUE(screenshots[1].filename().string().ends_with("-4x3.png"));
+    for (const fs::path& screenshot : screenshots) EXPECT_NE(err.str().find("wrote " + screenshot.string()), std::string::npos) << err.str();
+    Image shot, shown;
     ASSERT_TRUE(ReadPng(screenshots[0].string(), shot));
-    bool found = false;
-    for (const Image& h : headless_[kSteps - 1]) found |= Same(h, shot);
+    ASSERT_TRUE(ReadPng(screenshots[1].string(), shown));
+    bool found = false, found_shown = false;
+    for (const Image& h : headless_[kSteps - 2]) found |= Same(h, shot);
+    for (const Image& h : headless_[kSteps - 1]) found_shown |= Same(ShownPicture(h), shown);
     EXPECT_TRUE(found) << "the screenshot is not the picture of its step";
+    EXPECT_TRUE(found_shown) << "the picture as shown is not that of its step enlarged";
   }
 
   std::vector<Image> headless_[kSteps];
