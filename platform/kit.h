@@ -63,7 +63,7 @@ enum class CardType : std::uint8_t {
 
 // 8 bytes, the same in memory and in SOUND.CFG.
 struct SoundConfig {
-  std::uint8_t card_type = 0;  // a CardType; anything above 5 cannot start
+  std::uint8_t card_type = 0;  // a CardType; anything above 5 starts silent
   std::uint8_t unused = 0;
   Le16 base_port;
   std::uint8_t irq = 0;
