@@ -290,11 +290,12 @@ class KitVoices {
 
 // What the kit's settings mean:
 //  - the card: 0 none (mono 8-bit silence at the rate, the music still runs
-//    so its position and levels move), 1 and 2 mono 8-bit (both sides of
-//    the mix added), 3 stereo 8-bit, 4 stereo 16-bit, 5 stereo 16-bit with
+//    so its position and levels move), 1 and 2 mono 8-bit (the average of
+//    both sides of the mix), 3 stereo 8-bit, 4 stereo 16-bit, 5 stereo 16-bit with
 //    1 MiB of card memory and linear interpolation as its hardware had;
 //    the Sound Blasters take the nearest sample point. 8-bit is unsigned,
 //    16-bit signed little-endian. The rate is brought into 8000-44100 Hz.
+//    A type above 5 starts as "none".
 //  - SetVoiceCount: voices (and music tracks) from `voices` on are not
 //    mixed; the amplification scales the whole mix linearly, 64 (the
 //    setting until it is called) being libopenmpt's own level, 0 silence.
