@@ -36,6 +36,7 @@ struct MachineConfig {
   // time; tests pass a fixed one so runs repeat exactly.
   CivilTime boot_time{};
   bool audio_device = true;  // false: no host audio device answers
+  bool vesa = true;          // false: the VGA BIOS has no VESA extension (no mode 100h)
   // The DOS command tail the program is started with: the words of the
   // command line after the program name, joined with blanks, after a
   // leading blank ("" when there are none).

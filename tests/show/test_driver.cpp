@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/frame.h"
 #include "reader/art/catalogue.h"
 #include "show/show_mode.h"
 #include "show/tick_handler.h"
@@ -194,6 +195,47 @@ TEST(ShowWalkTest, EscOnTheMenuEndsWithTheExitScreen) {
   EXPECT_EQ(Cursor(machine), (CursorPosition{1, 24}));
   EXPECT_TRUE(CursorVisible(machine));
   ExpectSoundGone(machine, before);
+}
+
+// The hidden prompt into the block game and back, with and without the
+// VESA extension: mode 100h drawn by teletype, or the text-mode fallback.
+// Either way the menu comes back with its cursor hidden.
+TEST(ShowWalkTest, HiddenGameOnBothVideoPaths) {
+  const auto shown = [](Machine& m, int column, int row, int length) {
+    const auto cells = m.vga().Snapshot().VisibleCells();
+    std::string text;
+    for (int k = 0; k < length; ++k) text += static_cast<char>(cells[static_cast<std::size_t>((row - 1) * 80 + column - 1 + k) * 2]);
+    return text;
+  };
+  for (const bool vesa : {true, false}) {
+    SCOPED_TRACE(vesa ? "VESA mode 100h" : "no VESA extension");
+    IssueCopy issue;
+    MachineConfig config = TestConfig(issue);
+    config.vesa = vesa;
+    Machine machine(config);
+    ScriptHost host;
+    host.Then([](Machine& m) { EXPECT_FALSE(CursorVisible(m)); })
+        .Press(keys::kTab)
+        .Text("thistle")
+        // Esc waits in the buffer: the game ends at its first look for a key.
+        .Type({keys::kEnter, keys::kEsc})
+        .Then([&](Machine& m) {
+          EXPECT_EQ(m.vga().graphics(), vesa);
+          EXPECT_EQ(shown(m, 22, 9, 4), "lvl:");
+          EXPECT_EQ(shown(m, 21, 14, 11), "next stone:");
+          EXPECT_EQ(shown(m, 27, 11, 1), "0");
+          EXPECT_EQ(shown(m, 34, 5, 1), "\xDB") << "the well's frame";
+        })
+        .Char('x')
+        .Then([&](Machine& m) {
+          EXPECT_FALSE(m.vga().graphics());
+          EXPECT_EQ(ScreenText(m, 62, 11, 13), ". ..intro.. .");
+          EXPECT_FALSE(CursorVisible(m));
+        })
+        .Press(keys::kEsc);
+    EXPECT_EQ(RunMagazine(machine, host), 0);
+    EXPECT_EQ(Screen(machine), Cells(ScreenCells(ScreenName::ShowScreen6)));
+  }
 }
 
 // "leave" wipes the list backdrop in from the left before the exit; Esc goes
