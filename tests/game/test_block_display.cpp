@@ -183,5 +183,22 @@ TEST(PlayBlockGame, KeepsThePictureUntilAKeyThenRestoresTextMode) {
   }
 }
 
+// Without the VESA extension mode 100h cannot be set: the game takes the
+// text path, copies its backdrop, and closes in text mode 3 again.
+TEST(PlayBlockGame, WithoutVesaPlaysInTextMode) {
+  MachineConfig config = TestConfig();
+  config.vesa = false;
+  Machine machine(config);
+  ClosingKeyHost host(testing::Key('x'));
+  machine.SetHost(&host);
+  Type(machine, {keys::kEsc});
+  PlayBlockGame(machine, kSeed);
+  EXPECT_EQ(host.waits, 1);
+  EXPECT_FALSE(host.graphics_while_waiting);
+  EXPECT_EQ(host.label_while_waiting, "lvl:");
+  EXPECT_EQ(machine.memory().Peek8(bda::kSegment, bda::kVideoMode), 3);
+  machine.SetHost(nullptr);
+}
+
 }  // namespace
 }  // namespace obelisk::game
