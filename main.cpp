@@ -35,6 +35,7 @@ constexpr const char* kUsage =
     "  --script=FILE       headless: the automation script\n"
     "  --audio-out=FILE.wav  headless: write what the sound card plays\n"
     "  --no-audio-device   no host audio device answers\n"
+    "  --no-vesa           the VGA BIOS has no VESA extension (the game in text mode)\n"
     "  --cpu=8086|286|386  processor class the PC reports (default 386)\n"
     "  --heap=KIB          free conventional memory in KiB (default 560)\n"
     "  --realtime          headless: pace the clock against the wall clock\n"
@@ -95,6 +96,8 @@ bool ParseArguments(int argc, char** argv, Parsed& parsed, std::string& error) {
       parsed.version = true;
     } else if (arg == "--no-audio-device") {
       o.no_audio_device = true;
+    } else if (arg == "--no-vesa") {
+      o.no_vesa = true;
     } else if (arg == "--realtime") {
       o.realtime = true;
     } else if (arg == "--fullscreen") {
@@ -282,6 +285,7 @@ int Main(int argc, char** argv) {
   config.heap_bytes = options.heap_kib * 1024;
   config.boot_time = HostLocalTime();
   config.audio_device = !options.no_audio_device;
+  config.vesa = !options.no_vesa;
   config.command_tail = parsed.command_tail;
 
   // Exporting the art needs no screen: the headless front end does it.

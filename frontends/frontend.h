@@ -17,6 +17,7 @@ struct HostOptions {
   std::string script;        // headless
   std::string audio_out;     // headless: WAV path
   bool no_audio_device = false;
+  bool no_vesa = false;
   CpuClass cpu = CpuClass::k386;
   bool realtime = false;     // headless
   std::string export_art;    // directory

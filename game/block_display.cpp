@@ -116,8 +116,8 @@ void BlockGame::DrawNextPiece() {
       const bool filled = grid[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)] != '0';
       const std::string_view text = filled ? kBlocks : kBlanks;
       // The text path hands the graphics position to PutCellString as it
-      // is, so there the preview sits two columns right and one row lower,
-      // clear of the backdrop's "next stone" label.
+      // is, so there the preview sits two columns right and one row lower.
+      // The backdrop's "next stone" label is on the row above both.
       if (state_.drawing_path == kGraphicsMode) {
         DrawString(2 * c + 20, r + 14, text, kPreviewColour);
       } else if (state_.drawing_path == kTextMode) {

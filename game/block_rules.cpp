@@ -124,6 +124,9 @@ void BlockGame::RunBlockGame() {
     s.score += (s.level + 1) * s.rows_cleared * 100 + s.drop_points;
     if (10 * s.level < s.lines && s.level < kLevelCap) s.level = static_cast<std::uint16_t>(s.lines / 10);
   } while (!s.game_over && s.last_key != kKeyEsc);
+  // The board and tally are otherwise drawn only before the next piece:
+  // the last landing's rows and points would never show.
+  DrawBoard();
 }
 
 bool BlockGame::PieceCollides(int x, int y) {

@@ -84,7 +84,12 @@ class VideoBios {
   void SetDacRegister(std::uint16_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 
   // VESA BIOS extension 1.2 with the one mode 100h (640x400, 256 colours).
-  // Each returns AX: 004Fh for success.
+  // Each returns AX: 004Fh for success. A BIOS without the extension
+  // (MachineConfig::vesa false) returns AX as it came in (AL not 4Fh:
+  // unsupported) from 4F00h, 4F01h and 4F02h with mode 100h, and fills
+  // nothing; a standard mode set through 4F02h and the mode query 4F03h
+  // are still answered from the plain VGA services, so a program that
+  // falls back to text mode finds text mode.
   std::uint16_t VesaControllerInfo(std::array<std::uint8_t, 512>& info);                  // 4F00h
   std::uint16_t VesaModeInfo(std::uint16_t mode, std::array<std::uint8_t, 256>& info);     // 4F01h
   std::uint16_t VesaSetMode(std::uint16_t mode);                                          // 4F02h

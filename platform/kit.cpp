@@ -40,10 +40,13 @@ SoundKit::SoundKit(Machine& machine) : machine_(machine) {
 SoundKit::~SoundKit() = default;
 
 // Card types 1-5 answer only when the host has an audio device; "none"
-// always starts. Any other type is no card the kit knows.
+// always starts. A type above 5 is no card the kit drives: it starts with
+// no output, as "none" does, so the show runs silently.
 int SoundKit::StartSoundSystem(const SoundConfig& config) {
-  if (started_ || config.card_type > static_cast<std::uint8_t>(CardType::kGravisUltrasound)) return 1;
-  const auto card = static_cast<CardType>(config.card_type);
+  if (started_) return 1;
+  const auto card = config.card_type > static_cast<std::uint8_t>(CardType::kGravisUltrasound)
+                        ? CardType::kNone
+                        : static_cast<CardType>(config.card_type);
   if (card != CardType::kNone && !machine_.config().audio_device) {
     ++starts_without_device_;
     return 1;
@@ -192,8 +195,9 @@ void SoundKit::RenderFrames(std::uint64_t frames) {
   }
 }
 
-// A mono card hears both sides of the mix added up, as a mono card
-// ignores the balance. 8-bit samples are unsigned, 16-bit signed.
+// A mono card plays the average of both sides, as a mono card ignores the
+// balance: the full sum would clip where the stereo cards do not and sound
+// 6 dB louder. 8-bit samples are unsigned, 16-bit signed.
 void SoundKit::Encode(std::span<const float> mix, std::size_t frames) {
   std::uint8_t* out = encoded_.data();
   auto put8 = [&out](float x) {
@@ -212,7 +216,7 @@ void SoundKit::Encode(std::span<const float> mix, std::size_t frames) {
         break;
       case CardType::kSoundBlaster:
       case CardType::kSoundBlaster2:
-        put8(left + right);
+        put8((left + right) * 0.5f);
         break;
       case CardType::kSoundBlasterPro:
         put8(left);

@@ -63,7 +63,7 @@ enum class CardType : std::uint8_t {
 
 // 8 bytes, the same in memory and in SOUND.CFG.
 struct SoundConfig {
-  std::uint8_t card_type = 0;  // a CardType; anything above 5 cannot start
+  std::uint8_t card_type = 0;  // a CardType; anything above 5 starts silent
   std::uint8_t unused = 0;
   Le16 base_port;
   std::uint8_t irq = 0;
@@ -296,11 +296,12 @@ class KitVoices {
 
 // What the kit's settings mean:
 //  - the card: 0 none (mono 8-bit silence at the rate, the music still runs
-//    so its position and levels move), 1 and 2 mono 8-bit (both sides of
-//    the mix added), 3 stereo 8-bit, 4 stereo 16-bit, 5 stereo 16-bit with
+//    so its position and levels move), 1 and 2 mono 8-bit (the average of
+//    both sides of the mix), 3 stereo 8-bit, 4 stereo 16-bit, 5 stereo 16-bit with
 //    1 MiB of card memory and linear interpolation as its hardware had;
 //    the Sound Blasters take the nearest sample point. 8-bit is unsigned,
 //    16-bit signed little-endian. The rate is brought into 8000-44100 Hz.
+//    A type above 5 starts as "none".
 //  - SetVoiceCount: voices (and music tracks) from `voices` on are not
 //    mixed; the amplification scales the whole mix linearly, 64 (the
 //    setting until it is called) being libopenmpt's own level, 0 silence.

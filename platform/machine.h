@@ -41,6 +41,7 @@ struct MachineConfig {
   // reading and writing, and writes through that handle are refused. The
   // magazine itself runs with this off, as DOS refuses such an open.
   bool open_read_only_files = false;
+  bool vesa = true;          // false: the VGA BIOS has no VESA extension (no mode 100h)
   // The DOS command tail the program is started with: the words of the
   // command line after the program name, joined with blanks, after a
   // leading blank ("" when there are none).

@@ -34,9 +34,8 @@ Rgb Expand(const DacColour& c) {
 }
 
 // Sequencer register 3: map B in bits 0-1 with bit 4 as its high bit,
-// map A in bits 2-3 with bit 5. Map n starts at (n & 3) * 16 KiB plus
-// 8 KiB when n >= 4; a glyph is 32 bytes, one a scan line.
-std::uint32_t FontMapOffset(unsigned map) { return (map & 3u) * 16384u + (map >> 2) * 8192u; }
+// map A in bits 2-3 with bit 5 (FontMapOffset says where each starts); a
+// glyph is 32 bytes, one a scan line.
 unsigned MapA(std::uint8_t select) { return ((select >> 2) & 3u) | ((select >> 3) & 4u); }
 unsigned MapB(std::uint8_t select) { return (select & 3u) | ((select >> 2) & 4u); }
 

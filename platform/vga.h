@@ -20,6 +20,11 @@ struct DacColour {
   friend bool operator==(const DacColour&, const DacColour&) = default;
 };
 
+// Where character map n (0-7) starts in font plane 2: (n & 3) x 16 KiB,
+// plus 8 KiB for maps 4-7, as the VGA's character generator addresses it.
+// The renderer reads glyphs there and the program writes them there.
+constexpr std::uint32_t FontMapOffset(unsigned map) { return (map & 3u) * 16384u + (map >> 2) * 8192u; }
+
 // Display timing: 25.175 MHz dot clock, 800 dots x 449 lines a frame, so
 // 70.086 frames a second. Vertical retrace (input status bit 3) is high
 // for the 2 lines of the sync pulse, lines 412-413; display enable is off

@@ -14,6 +14,9 @@ constexpr int kGraphicsRows = 25;
 constexpr int kCellWidth = 8, kCellHeight = 16;
 constexpr std::uint16_t kPageBytes = 4096;
 constexpr std::uint16_t kVesaOk = 0x004F, kVesaFailed = 0x014F;
+// Without the extension a call comes back with AX as it went in: AL is the
+// function number, not 4Fh, which says "unsupported".
+constexpr std::uint16_t kVesaControllerInfo = 0x4F00, kVesaModeInformation = 0x4F01, kVesaSetModeCall = 0x4F02;
 constexpr std::uint16_t kVesaMode = 0x100;
 // The mode byte the BIOS data area shows while mode 100h runs: a graphics
 // mode above 7 (the VGA's own 256-colour mode 13h), so code that tests the
@@ -235,6 +238,7 @@ void VideoBios::SetDacRegister(std::uint16_t index, std::uint8_t red, std::uint8
 
 std::uint16_t VideoBios::VesaControllerInfo(std::array<std::uint8_t, 512>& info) {
   machine_.Advance(kServiceCallTicks);
+  if (!machine_.config().vesa) return kVesaControllerInfo;
   info.fill(0);
   std::copy_n("VESA", 4, info.begin());
   Put16(&info[4], 0x0102);  // version 1.2
@@ -246,6 +250,7 @@ std::uint16_t VideoBios::VesaControllerInfo(std::array<std::uint8_t, 512>& info)
 
 std::uint16_t VideoBios::VesaModeInfo(std::uint16_t mode, std::array<std::uint8_t, 256>& info) {
   machine_.Advance(kServiceCallTicks);
+  if (!machine_.config().vesa) return kVesaModeInformation;
   info.fill(0);
   if ((mode & 0x3FFF) != kVesaMode) return kVesaFailed;
   Put16(&info[0x00], 0x001F);  // supported, extended info, BIOS output, colour, graphics
@@ -272,6 +277,7 @@ std::uint16_t VideoBios::VesaSetMode(std::uint16_t mode) {
   machine_.Advance(kServiceCallTicks);
   const std::uint16_t number = mode & 0x3FFF;
   if (number == kVesaMode) {
+    if (!machine_.config().vesa) return kVesaSetModeCall;
     ApplyGraphicsMode();
     return kVesaOk;
   }

@@ -217,7 +217,12 @@ void HiddenPrompt(Machine& machine, ShowState& state) {
   state.palette.FadeIn(kPromptFadeMs);
   video::PlaceCursor(machine, kPromptColumn, kPromptRow);
   const std::string word = ReadPromptLine(machine, kPromptLength);
-  if (word == kSecretWord) game::PlayBlockGame(machine);
+  if (word == kSecretWord) {
+    game::PlayBlockGame(machine);
+    // The game's mode set on the way out shows the cursor again; the menu
+    // keeps it hidden.
+    video::HideCursor(machine);
+  }
   state.palette.FadeOut(kPromptFadeMs);
   reader::CopyScreenImage(machine, reader::ScreenName::ShowScreen4);
   state.palette.FadeIn(kMenuFadeInMs);

@@ -173,6 +173,12 @@ bool StartShowSound(Machine& machine, ShowState& state) {
   }
   kit.SetVoiceCount(kVoices, state.MusicModule->song.amplification);
   for (std::uint16_t voice = 0; voice < kVoices; ++voice) kit.SetVoiceBalance(voice, kVoiceBalance);
+  // The calibrated wait measures its millisecond against one BIOS tick on
+  // its first call. Once the 140 Hz service runs, a tick lasts 7 or 8 of
+  // its periods (50 or 57 ms) and would calibrate a short or long
+  // millisecond. A first start has calibrated in the setup already; a
+  // later start calibrates here, before the service.
+  state.timing.DelayMs(0);
   state.timer.InstallTimer();
   state.timer.SetTimerRate(kTimerRateHz);
   state.timer.SetTickCallback([&machine] { SoundTick(machine); });

@@ -50,7 +50,6 @@ constexpr std::uint16_t kGraphicsPort = 0x3CE;
 constexpr std::uint8_t kSeqMapMask = 2, kSeqCharMapSelect = 3, kSeqMemoryMode = 4;
 constexpr std::uint8_t kGcReadMap = 4, kGcMode = 5, kGcMisc = 6;
 constexpr std::uint16_t kFontSegment = 0xA000;
-constexpr std::uint16_t kCharMapBytes = 8192;
 constexpr int kGlyphSlotBytes = 32;
 constexpr std::uint8_t kMonochromeMode = 7;
 
@@ -178,7 +177,7 @@ void WriteFontGlyph(Machine& machine, const TickState& state, const std::array<s
 
   const auto [map_a, map_b] = ReadCharMapSelect(machine);
   static_cast<void>(map_a);
-  const auto base = static_cast<std::uint16_t>(map_b * kCharMapBytes);
+  const auto base = static_cast<std::uint16_t>(FontMapOffset(map_b));
   // A character owns 32 bytes of the plane. Taller fonts than the pattern
   // get blank lines above it instead of bytes from before it.
   const int height = std::clamp<int>(state.FontHeight, 0, kGlyphSlotBytes);

@@ -101,7 +101,8 @@ class Module(unittest.TestCase):
                 self.assertTrue(flags & 0x02, "data stored signed")
                 self.assertLessEqual(volume, 64)
                 self.assertTrue(rate >= 4000)
-                self.assertEqual(period, PERIOD_CLOCK // rate)
+                # Module players read bytes 32-35 as one 32-bit rate.
+                self.assertEqual(period, 0, "the period word would become part of the rate")
                 if flags & 0x01:
                     self.assertTrue(0 <= loop_start < loop_end <= length)
 

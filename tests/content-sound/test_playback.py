@@ -1,8 +1,10 @@
-"""The tune as libopenmpt plays it: the sound kit hands libopenmpt the module
-with the sample periods cleared, so openmpt123 gets that same image here.
-Exits 77 (skipped) when openmpt123 is not installed."""
+"""The tune as another player plays the shipped file (openmpt123), and as
+the magazine's own loaders and sound kit play it (obelisk-play, named by
+the environment variable OBELISK_PLAY): the two must agree sample by
+sample. Exits 77 (skipped) when openmpt123 is not installed."""
 
 import array
+import operator
 import os
 import re
 import shutil
@@ -13,9 +15,6 @@ import tempfile
 import unittest
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-sys.path.insert(0, os.path.join(ROOT, "tools", "music"))
-
-import dsm  # noqa: E402
 
 RATE = 44100
 
@@ -41,25 +40,48 @@ def float_samples(path):
     raise AssertionError("no data chunk")
 
 
+def pcm16_samples(path):
+    """The interleaved samples of a 16-bit PCM WAV file."""
+    with open(path, "rb") as f:
+        blob = f.read()
+    pos = 12
+    fmt = None
+    while pos + 8 <= len(blob):
+        tag, size = blob[pos:pos + 4], struct.unpack_from("<I", blob, pos + 4)[0]
+        if tag == b"fmt ":
+            fmt = struct.unpack_from("<HHIIHH", blob, pos + 8)
+        if tag == b"data":
+            assert fmt and fmt[0] == 1 and fmt[5] == 16, "16-bit PCM was expected"
+            samples = array.array("h")
+            samples.frombytes(blob[pos + 8:pos + 8 + size - size % 2])
+            if sys.byteorder != "little":
+                samples.byteswap()
+            return fmt[1], samples
+        pos += 8 + size + (size & 1)
+    raise AssertionError("no data chunk")
+
+
 class Playback(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.dir = tempfile.mkdtemp()
         cls.image = os.path.join(cls.dir, "obk-01.dsm")
-        with open(os.path.join(ROOT, "issue", "OBK-01.DSM"), "rb") as f:
-            blob = f.read()
-        with open(cls.image, "wb") as f:
-            f.write(dsm.playback_image(blob))
+        # openmpt123 writes its rendering beside the file: a copy keeps it
+        # out of the source tree.
+        shutil.copyfile(os.path.join(ROOT, "issue", "OBK-01.DSM"), cls.image)
 
     @classmethod
     def tearDownClass(cls):
         shutil.rmtree(cls.dir)
 
-    def test_plays_two_minutes_or_more(self):
+    def duration_s(self):
         info = subprocess.run(["openmpt123", "--info", self.image], capture_output=True, text=True)
         match = re.search(r"Duration\.*: (\d+):(\d+\.\d+)", info.stdout + info.stderr)
         self.assertIsNotNone(match, info.stdout + info.stderr)
-        self.assertGreaterEqual(int(match[1]) * 60 + float(match[2]), 120.0)
+        return int(match[1]) * 60 + float(match[2])
+
+    def test_plays_two_minutes_or_more(self):
+        self.assertGreaterEqual(self.duration_s(), 120.0)
 
     def test_whole_render_is_loud_enough_and_never_clips(self):
         subprocess.run(["openmpt123", "--render", "--force", "--quiet", "--samplerate", str(RATE),
@@ -75,6 +97,32 @@ class Playback(unittest.TestCase):
         for start in range(0, len(samples) - stretch, stretch):
             part = samples[start:start + stretch]
             self.assertGreater(max(max(part), -min(part)), 0.1, "silence at %d s" % (start // (RATE * channels)))
+
+    @unittest.skipUnless(os.environ.get("OBELISK_PLAY"), "OBELISK_PLAY names no obelisk-play")
+    def test_other_player_renders_what_the_kit_renders(self):
+        # The kit mixes music on a Sound Blaster 16 without interpolation:
+        # openmpt123 with one filter tap. Its float samples scaled to the
+        # kit's level must meet the kit's 16-bit ones to within one step.
+        subprocess.run(["openmpt123", "--render", "--force", "--quiet", "--samplerate", str(RATE),
+                        "--filter", "1", "--output-type", "wav", self.image],
+                       check=True, capture_output=True)
+        channels, other = float_samples(self.image + ".wav")
+        kit_wav = os.path.join(self.dir, "kit.wav")
+        subprocess.run([os.environ["OBELISK_PLAY"], self.image, "--card", "4", "--rate", str(RATE),
+                        "--out", kit_wav], check=True, capture_output=True)
+        kit_channels, kit = pcm16_samples(kit_wav)
+        self.assertEqual(channels, kit_channels)
+        # One pass of the song: openmpt123 goes on with the notes' tails,
+        # the kit's last poll with the song's start again.
+        count = int(self.duration_s() * RATE) * channels
+        self.assertGreaterEqual(count / channels / RATE, 120.0)
+        self.assertGreaterEqual(min(len(other), len(kit)), count)
+        other, kit = other[:count], kit[:count]
+        gain = sum(map(operator.mul, kit, other)) / sum(map(operator.mul, other, other))
+        worst = max(map(lambda k, o: abs(k - gain * o), kit, other))
+        at = next(i for i in range(count) if abs(kit[i] - gain * other[i]) == worst)
+        self.assertLessEqual(worst, 1.0, "%.2f steps apart at %.3f s (gain %.1f)"
+                             % (worst, at / channels / RATE, gain))
 
 
 if __name__ == "__main__":

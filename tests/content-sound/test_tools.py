@@ -157,19 +157,15 @@ class ModuleFile(unittest.TestCase):
         with self.assertRaises(dsm.FormatError):
             dsm.song_header("", [], 4, 1, 1, 48, 6, 125, [])
 
-    def test_playback_image_only_clears_the_periods(self):
+    def test_records_read_as_one_rate(self):
         t = tune("phrase x\n  A-3 01 .. ...\npattern p\n  a x _63\norder p\n")
         blob = song.build(t, [r.render() for r in t.instruments])
-        image = dsm.playback_image(blob)
-        differ = [i for i in range(len(blob)) if blob[i] != image[i]]
-        # Each record starts 8 bytes into its chunk; its period word is at 34.
         inst = [i for i in range(len(blob) - 4) if blob[i:i + 4] == b"INST"]
-        expected = sorted(p + 8 + 34 + k for p in inst for k in (0, 1)
-                          if blob[p + 8 + 34 + k])
-        self.assertEqual(differ, expected)
+        self.assertTrue(inst)
         for p in inst:
-            rate = struct.unpack_from("<I", image, p + 8 + 32)[0]
-            self.assertEqual(rate, 8000, "libopenmpt reads one 32-bit rate there")
+            # Each record starts 8 bytes into its chunk.
+            rate = struct.unpack_from("<I", blob, p + 8 + 32)[0]
+            self.assertEqual(rate, 8000, "module players read one 32-bit rate there")
 
 
 if __name__ == "__main__":

@@ -44,7 +44,7 @@ TEST_P(BlockDisplay, SetUpPicksThePathAndDrawsTheBackdrop) {
     ASSERT_EQ(CellAt(machine_, cell % 80 + 1, cell / 80 + 1), expected) << cell;
   }
   EXPECT_EQ(TextAt(machine_, 22, 9, 4), "lvl:");
-  EXPECT_EQ(TextAt(machine_, 21, 15, 11), "next stone:");
+  EXPECT_EQ(TextAt(machine_, 21, 14, 11), "next stone:");
 }
 
 TEST_P(BlockDisplay, BoardAndNumbersSitInTheWell) {
@@ -102,6 +102,34 @@ TEST_P(BlockDisplay, PreviewSitsWhereEachPathPutsIt) {
   EXPECT_EQ(CellAt(machine_, left, top + 4).character, backdrop[at]);
 }
 
+// The last landing's cleared rows and points are on the screen when the
+// game ends, for the closing key wait to show: here the square spawns onto
+// a block of row 2, is merged where it is, fills row 1 and ends the game.
+TEST_P(BlockDisplay, FinalLandingReachesTheTally) {
+  BlockGameState& s = game_.state();
+  s.board[0] = {'1', '1', '1', '1', '1', '0', '0', '1', '1', '1'};
+  s.board[1] = {'0', '0', '0', '0', '0', '1', '0', '0', '0', '0'};
+  s.next_shape = 2;
+  game_.RunBlockGame();
+  ASSERT_TRUE(s.game_over);
+  ASSERT_EQ(s.score, 100);
+  EXPECT_EQ(TextAt(machine_, 27, 10, 1), "1");
+  EXPECT_EQ(TextAt(machine_, 27, 11, 3), "100");
+  // Row 1 is cleared; the square's lower half stays on row 2.
+  EXPECT_EQ(TextAt(machine_, 35, 5, 20), std::string(20, ' '));
+  EXPECT_EQ(TextAt(machine_, 35, 6, 20), "          \xDB\xDB\xDB\xDB      ");
+}
+
+// Every shape's preview leaves the backdrop's label whole.
+TEST_P(BlockDisplay, PreviewLeavesItsLabelWhole) {
+  for (int shape = 1; shape <= kShapes; ++shape) {
+    SCOPED_TRACE(shape);
+    game_.state().next_shape = shape;
+    game_.DrawNextPiece();
+    EXPECT_EQ(TextAt(machine_, 21, 14, 11), "next stone:");
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothModes, BlockDisplay, ::testing::Values(kTextMode, kGraphicsMode),
                          [](const auto& param_info) { return param_info.param == kGraphicsMode ? "Vesa100h" : "Text3"; });
 
@@ -153,6 +181,23 @@ TEST(PlayBlockGame, KeepsThePictureUntilAKeyThenRestoresTextMode) {
     EXPECT_EQ(TextAt(machine, 22, 9, 4), "    ");
     machine.SetHost(nullptr);
   }
+}
+
+// Without the VESA extension mode 100h cannot be set: the game takes the
+// text path, copies its backdrop, and closes in text mode 3 again.
+TEST(PlayBlockGame, WithoutVesaPlaysInTextMode) {
+  MachineConfig config = TestConfig();
+  config.vesa = false;
+  Machine machine(config);
+  ClosingKeyHost host(testing::Key('x'));
+  machine.SetHost(&host);
+  Type(machine, {keys::kEsc});
+  PlayBlockGame(machine, kSeed);
+  EXPECT_EQ(host.waits, 1);
+  EXPECT_FALSE(host.graphics_while_waiting);
+  EXPECT_EQ(host.label_while_waiting, "lvl:");
+  EXPECT_EQ(machine.memory().Peek8(bda::kSegment, bda::kVideoMode), 3);
+  machine.SetHost(nullptr);
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ TEST_P(KitStart, CardDecidesStartAndFormat) {
   if (c.result == 0) {
     EXPECT_EQ(machine.kit().output_format(), c.format);
     EXPECT_EQ(machine.kit().GetSampleStorage(), c.storage);
+    EXPECT_EQ(machine.kit().card(), c.card_type > 5 ? CardType::kNone : static_cast<CardType>(c.card_type));
   }
 }
 
@@ -44,8 +45,9 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{2, true, 44100, 0, {44100, 1, 8}, 1}, StartCase{3, true, 22050, 0, {22050, 2, 8}, 1},
         StartCase{4, true, 44100, 0, {44100, 2, 16}, 1}, StartCase{4, false, 44100, 1, {}, 0},
         StartCase{5, true, 44100, 0, {44100, 2, 16}, 2}, StartCase{5, false, 44100, 1, {}, 0},
-        // Types the setup never writes are no card.
-        StartCase{6, true, 44100, 1, {}, 0}, StartCase{255, true, 44100, 1, {}, 0},
+        // Types the setup never writes start without output, as "none",
+        // with or without a device.
+        StartCase{6, true, 44100, 0, {44100, 1, 8}, 1}, StartCase{255, false, 22050, 0, {22050, 1, 8}, 1},
         // A rate outside what the cards mix is brought into 8000-44100.
         StartCase{4, true, 4000, 0, {8000, 2, 16}, 1}, StartCase{4, true, 60000, 0, {44100, 2, 16}, 1}));
 

@@ -148,6 +148,35 @@ TEST(VideoBios, VesaMode100hAndItsTeletype) {
   EXPECT_EQ(m.vga().dac(7), (DacColour{42, 42, 42}));
 }
 
+// A VGA BIOS without the VESA extension: the extension's own calls come
+// back with AL not 4Fh and fill nothing, mode 100h is never set; the
+// standard mode set and the mode query still answer, so a program falling
+// back to text mode gets it.
+TEST(VideoBios, WithoutTheVesaExtension) {
+  MachineConfig config = TestConfig();
+  config.vesa = false;
+  Machine m(config);
+  VideoBios& video = m.video_bios();
+  std::array<std::uint8_t, 512> controller{};
+  controller.fill(0xAA);
+  EXPECT_EQ(video.VesaControllerInfo(controller), 0x4F00);
+  EXPECT_EQ(controller[0], 0xAA);
+  std::array<std::uint8_t, 256> mode{};
+  mode.fill(0xAA);
+  EXPECT_EQ(video.VesaModeInfo(0x100, mode), 0x4F01);
+  EXPECT_EQ(mode[0], 0xAA);
+
+  m.memory().Write8(0xB800, 0, 'x');
+  EXPECT_EQ(video.VesaSetMode(0x100), 0x4F02);
+  EXPECT_FALSE(m.vga().graphics());
+  EXPECT_EQ(m.vga().text()[0], 'x');
+  std::uint16_t current = 0;
+  video.VesaGetMode(current);
+  EXPECT_EQ(current, 3);
+  ASSERT_EQ(video.VesaSetMode(3), 0x004F);
+  EXPECT_EQ(m.vga().text()[0], ' ');
+}
+
 TEST(Machine, HostSeesEveryRetraceAndEveryKeyWait) {
   Machine m(TestConfig());
   KeyHost host;

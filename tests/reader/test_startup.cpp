@@ -39,9 +39,10 @@ class StartupTest : public ::testing::Test {
 
 TEST_F(StartupTest, ModeSelection) {
   dir_.Write(std::string(kIssueIndexName), IndexFile([](std::string_view, int n) { return n; }));
-  // A card type no driver knows: the show mode stops at once with its
-  // start-up failure, which tells it apart without reading a key.
-  dir_.Write("SOUND.CFG", std::string("\x09\x00\x20\x02\x05\x01\x44\xAC", 8));
+  // A Sound Blaster 16 on a host without an audio device: the show mode
+  // stops at once with its start-up failure, which tells it apart without
+  // reading a key.
+  dir_.Write("SOUND.CFG", std::string("\x04\x00\x20\x02\x05\x01\x44\xAC", 8));
   struct Case {
     const char* tail;
     bool plain;
@@ -50,7 +51,9 @@ TEST_F(StartupTest, ModeSelection) {
                        Case{" /bar", true}, Case{" one two/B three", true}, Case{" -b", false},
                        Case{" b", false}, Case{" / b", false}, Case{" \\b", false}}) {
     SCOPED_TRACE(std::string("tail \"") + c.tail + "\"");
-    Machine machine(TestConfig(dir_.path(), c.tail));
+    MachineConfig config = TestConfig(dir_.path(), c.tail);
+    config.audio_device = false;
+    Machine machine(config);
     ScriptHost host;
     host.Press(keys::kEsc);
     const Outcome run = Start(machine, host);

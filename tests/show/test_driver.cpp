@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/frame.h"
 #include "reader/art/catalogue.h"
 #include "show/show_mode.h"
 #include "show/tick_handler.h"
@@ -50,8 +51,6 @@ TEST(SoundStartTest, FailuresLeaveOneCentredLine) {
   const Case cases[] = {
       {"no audio device for a Sound Blaster 16", false, CardConfig(CardType::kSoundBlaster16), nullptr,
        "Error Initializing the Sound System.", 23},
-      {"a card type the kit does not know", true, std::string("\x09\0\x20\x02\x05\x01\x44\xAC", 8), nullptr,
-       "Error Initializing the Sound System.", 23},
       {"WOOSH.WAV missing", true, SilentConfig(), "WOOSH.WAV", "File not found.", 34},
       {"Crash.WAV missing", true, SilentConfig(), "Crash.WAV", "File not found.", 34},
       {"the module missing", true, SilentConfig(), "OBK-01.DSM", "File not found.", 34},
@@ -77,6 +76,29 @@ TEST(SoundStartTest, FailuresLeaveOneCentredLine) {
   }
 }
 
+// A card type the setup never writes starts no card: the whole show runs
+// silently, as with "none", and needs no audio device.
+TEST(SoundStartTest, CardAboveFiveRunsTheShowSilently) {
+  IssueCopy issue(std::string("\x09\0\x20\x02\x05\x01\x44\xAC", 8));
+  Machine machine(TestConfig(issue, false));
+  const Vectors before = VectorsOf(machine);
+  ScriptHost host;
+  host.Then([](Machine& m) {
+        EXPECT_EQ(ScreenText(m, 62, 11, 13), ". ..intro.. .");
+        EXPECT_EQ(m.kit().card(), CardType::kNone);
+        EXPECT_NE(m.kit().music(), nullptr);
+        EXPECT_GT(m.kit().frames_rendered(), 0u);
+        std::vector<std::uint8_t> out(m.kit().output().available());
+        out.resize(m.kit().output().Read(out));
+        EXPECT_FALSE(out.empty());
+        EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](std::uint8_t b) { return b == 0x80; }));
+      })
+      .Press(keys::kEsc);
+  EXPECT_EQ(RunMagazine(machine, host), 0);
+  EXPECT_EQ(Screen(machine), Cells(ScreenCells(ScreenName::ShowScreen6)));
+  ExpectSoundGone(machine, before);
+}
+
 TEST(SoundStartTest, FirstStartRunsTheSetupAndWritesSoundCfg) {
   IssueCopy issue(std::nullopt);
   Machine machine(TestConfig(issue));
@@ -88,6 +110,45 @@ TEST(SoundStartTest, FirstStartRunsTheSetupAndWritesSoundCfg) {
   EXPECT_EQ(RunMagazine(machine, host), 0);
   EXPECT_EQ(host.key_waits(), 2);
   EXPECT_EQ(issue.Read("SOUND.CFG"), std::string("\x00\x00\x20\x02\x05\x01\x44\xAC", 8));
+}
+
+// The calibrated wait has one length on every start. On a later start
+// (SOUND.CFG there, no setup) the first wait would otherwise come after the
+// 140 Hz timer service is installed, whose BIOS ticks fall 7 or 8 of its
+// periods apart, and calibrate a short or long millisecond.
+TEST(ShowTimingTest, WaitsKeepTheirLengthOnEveryStart) {
+  constexpr std::uint16_t kFadeStepMs = 25;
+  struct Lengths {
+    double wobble_ms, fade_ms;
+  };
+  const auto measure = [](bool first_start) {
+    IssueCopy issue(first_start ? std::nullopt : std::optional<std::string>(SilentConfig()));
+    Machine machine(TestConfig(issue));
+    ShowFixture show(machine);
+    ScriptHost host;
+    if (first_start) host.Press(keys::kEnter);
+    Lengths lengths{};
+    const auto ms_since = [&machine](Ticks from) { return SecondsFromTicks(machine.Now() - from) * 1000; };
+    RunWith(machine, host, [&](Machine& m) {
+      show.StartSound(m);
+      PrepareShowScreen(m, *show.state);
+      Ticks from = m.Now();
+      show.state->effects.SplitScreenWobble();
+      lengths.wobble_ms = ms_since(from);
+      from = m.Now();
+      show.state->palette.FadeOut(kFadeStepMs);
+      lengths.fade_ms = ms_since(from);
+    });
+    return lengths;
+  };
+  const Lengths first = measure(true);
+  const Lengths later = measure(false);
+  // 400 frames of 5 ms, 64 levels of 25 ms, to 1 %: the port writes and
+  // the timer service's interrupts add a little.
+  EXPECT_NEAR(first.wobble_ms, 2000, 20);
+  EXPECT_NEAR(first.fade_ms, 64 * kFadeStepMs, 16);
+  EXPECT_NEAR(later.wobble_ms, first.wobble_ms, 2);
+  EXPECT_NEAR(later.fade_ms, first.fade_ms, 2);
 }
 
 // Esc on the main menu: after the intro the menu is up with its meters and
@@ -134,6 +195,47 @@ TEST(ShowWalkTest, EscOnTheMenuEndsWithTheExitScreen) {
   EXPECT_EQ(Cursor(machine), (CursorPosition{1, 24}));
   EXPECT_TRUE(CursorVisible(machine));
   ExpectSoundGone(machine, before);
+}
+
+// The hidden prompt into the block game and back, with and without the
+// VESA extension: mode 100h drawn by teletype, or the text-mode fallback.
+// Either way the menu comes back with its cursor hidden.
+TEST(ShowWalkTest, HiddenGameOnBothVideoPaths) {
+  const auto shown = [](Machine& m, int column, int row, int length) {
+    const auto cells = m.vga().Snapshot().VisibleCells();
+    std::string text;
+    for (int k = 0; k < length; ++k) text += static_cast<char>(cells[static_cast<std::size_t>((row - 1) * 80 + column - 1 + k) * 2]);
+    return text;
+  };
+  for (const bool vesa : {true, false}) {
+    SCOPED_TRACE(vesa ? "VESA mode 100h" : "no VESA extension");
+    IssueCopy issue;
+    MachineConfig config = TestConfig(issue);
+    config.vesa = vesa;
+    Machine machine(config);
+    ScriptHost host;
+    host.Then([](Machine& m) { EXPECT_FALSE(CursorVisible(m)); })
+        .Press(keys::kTab)
+        .Text("thistle")
+        // Esc waits in the buffer: the game ends at its first look for a key.
+        .Type({keys::kEnter, keys::kEsc})
+        .Then([&](Machine& m) {
+          EXPECT_EQ(m.vga().graphics(), vesa);
+          EXPECT_EQ(shown(m, 22, 9, 4), "lvl:");
+          EXPECT_EQ(shown(m, 21, 14, 11), "next stone:");
+          EXPECT_EQ(shown(m, 27, 11, 1), "0");
+          EXPECT_EQ(shown(m, 34, 5, 1), "\xDB") << "the well's frame";
+        })
+        .Char('x')
+        .Then([&](Machine& m) {
+          EXPECT_FALSE(m.vga().graphics());
+          EXPECT_EQ(ScreenText(m, 62, 11, 13), ". ..intro.. .");
+          EXPECT_FALSE(CursorVisible(m));
+        })
+        .Press(keys::kEsc);
+    EXPECT_EQ(RunMagazine(machine, host), 0);
+    EXPECT_EQ(Screen(machine), Cells(ScreenCells(ScreenName::ShowScreen6)));
+  }
 }
 
 // "leave" wipes the list backdrop in from the left before the exit; Esc goes

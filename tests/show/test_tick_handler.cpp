@@ -2,6 +2,7 @@
 // the handler writes, and the bar glyph in the font.
 #include <gtest/gtest.h>
 
+#include "platform/render.h"
 #include "show/tick_handler.h"
 #include "tests/show/fixture.h"
 #include "video/palette.h"
@@ -184,8 +185,10 @@ TEST(VuGlyphTest, CharacterTakesTheGlyphForTheFontHeight) {
       {16, 0x00, 3, 0, 0x0E},
       {13, 0x00, 3, 0, 0x0E},
       {20, 0x00, 3, 0, 0x0E},
-      {16, 0x01, 3, 8192, 0x0E},
-      {16, 0x12, 3, 6 * 8192, 0x0E},
+      // Map n starts at (n & 3) x 16 KiB, plus 8 KiB for maps 4-7.
+      {16, 0x01, 3, 16384, 0x0E},
+      {16, 0x12, 3, 2 * 16384 + 8192, 0x0E},
+      {16, 0x13, 3, 3 * 16384 + 8192, 0x0E},
       {16, 0x00, 7, 0, 0x08},
   };
   for (const Case& c : cases) {
@@ -218,6 +221,21 @@ TEST(VuGlyphTest, CharacterTakesTheGlyphForTheFontHeight) {
     EXPECT_EQ(machine.vga().graphics_controller(4), 0x00);
     EXPECT_EQ(machine.vga().graphics_controller(5), 0x10);
     EXPECT_EQ(machine.vga().graphics_controller(6), c.misc_after);
+
+    // The meters' cells (attribute 01h, so map B) show the bar as drawn:
+    // one in the second row, clear of the cursor.
+    if (c.font_height != 16 || c.video_mode != 3) continue;
+    machine.memory().Write8(0xB800, 160, 228);
+    machine.memory().Write8(0xB800, 161, 0x01);
+    Image image;
+    RenderFrame(machine.vga().Snapshot(), image);
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        const std::uint8_t* px = &image.rgb[(static_cast<std::size_t>(16 + y) * image.width + x) * 3];
+        const bool lit = (px[0] | px[1] | px[2]) != 0;
+        EXPECT_EQ(lit, (VuGlyph[static_cast<std::size_t>(y)] >> (7 - x) & 1) != 0) << "dot " << x << ", line " << y;
+      }
+    }
   }
 }
 

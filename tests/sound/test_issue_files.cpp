@@ -1,5 +1,7 @@
 // The issue's own music and sound effects, loaded as the show mode loads
 // them, on a kit without a card and on a Sound Blaster 16.
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -123,6 +125,67 @@ TEST_P(IssueFilesTest, SoundEffects) {
   }
   EXPECT_EQ(loader.LoadErrorCode, 0);
   EXPECT_EQ(machine.dos().open_files(), 0u);
+}
+
+// The whole tune as the show plays it, on every card at 44100 Hz: no
+// sample reaches full scale, and the mono cards sound as loud as the
+// stereo ones.
+TEST(IssueTuneTest, NoCardClipsAndAllSoundAlike) {
+  constexpr std::uint16_t kRate = 44100;
+  constexpr int kPollsPerSecond = 140;
+  constexpr Ticks kPollTicks = 8522;  // the timer service's divisor at 140 Hz
+  constexpr int kTuneSeconds = 123;
+  std::vector<double> rms_db;
+  for (const CardType card : {CardType::kSoundBlaster, CardType::kSoundBlaster2, CardType::kSoundBlasterPro,
+                              CardType::kSoundBlaster16, CardType::kGravisUltrasound}) {
+    SCOPED_TRACE(static_cast<int>(card));
+    Machine machine(testing::TestConfig(kIssueDir));
+    SoundKit& kit = machine.kit();
+    SoundConfig config;
+    config.card_type = static_cast<std::uint8_t>(card);
+    config.rate_hz = kRate;
+    ASSERT_EQ(kit.StartSoundSystem(config), 0);
+    Loader loader(machine);
+    ModuleRecord* module = loader.LoadModule("OBK-01.DSM", 0);
+    ASSERT_NE(module, nullptr);
+    kit.SetVoiceCount(5, module->song.amplification);
+    for (std::uint16_t voice = 0; voice < 5; ++voice) kit.SetVoiceBalance(voice, 164);
+    kit.SetMusicVolume(255);
+    ASSERT_EQ(kit.PlayMusic(*module), 0);
+
+    const bool wide = kit.output_format().bits == 16;
+    std::uint64_t samples = 0, at_full_scale = 0;
+    double sum_squares = 0;
+    std::vector<std::uint8_t> out;
+    for (int poll = 0; poll < kTuneSeconds * kPollsPerSecond; ++poll) {
+      machine.Advance(kPollTicks);
+      kit.PollSound();
+      out.resize(kit.output().available());
+      out.resize(kit.output().Read(out));
+      if (wide) {
+        for (std::size_t i = 0; i + 1 < out.size(); i += 2) {
+          const auto v = static_cast<std::int16_t>(out[i] | out[i + 1] << 8);
+          at_full_scale += v == -32768 || v == 32767;
+          sum_squares += (v / 32768.0) * (v / 32768.0);
+          ++samples;
+        }
+      } else {
+        for (const std::uint8_t b : out) {
+          at_full_scale += b == 0 || b == 255;
+          sum_squares += ((b - 128) / 128.0) * ((b - 128) / 128.0);
+          ++samples;
+        }
+      }
+    }
+    kit.StopMusic();
+    loader.FreeModule(module);
+    EXPECT_EQ(kit.output().dropped_bytes(), 0u);
+    EXPECT_EQ(at_full_scale, 0u);
+    ASSERT_GT(samples, 0u);
+    rms_db.push_back(10 * std::log10(sum_squares / static_cast<double>(samples)));
+  }
+  const auto [quietest, loudest] = std::minmax_element(rms_db.begin(), rms_db.end());
+  EXPECT_LT(*loudest - *quietest, 1.0) << "RMS from " << *quietest << " to " << *loudest << " dB";
 }
 
 }  // namespace

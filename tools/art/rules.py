@@ -23,7 +23,7 @@ BLANK_AREAS = {
     "ShowScreen7": [(28, 16, 35, 16)],
     "SetupScreen": [(9, 9, 9, 9), (27, 15, 50, 22)],
     # the well, the three numbers, the preview in both video modes
-    "GameScreen": [(35, 5, 54, 20), (27, 9, 33, 11), (22, 16, 31, 19)],
+    "GameScreen": [(35, 5, 54, 20), (27, 9, 33, 11), (22, 15, 31, 19)],
     "PlainScreen3": [(1, 24, 80, 25)],
     "ShowScreen6": [(1, 24, 80, 25)],
 }

@@ -4,8 +4,6 @@
     build.py                 synthesize the instruments, write the module
     build.py --check         exit 1 unless the committed module is what the
                              song makes now
-    build.py --preview F     also write F, the module as libopenmpt is given
-                             it by the sound kit (for openmpt123)
     build.py --samples DIR   also write every instrument as DIR/NN-name.wav
     build.py --show PATTERN  print one pattern as a tracker grid
 """
@@ -60,7 +58,6 @@ def main():
     parser.add_argument("--check", action="store_true")
     parser.add_argument("--song", default=SONG_FILE)
     parser.add_argument("--out", default=MODULE_FILE)
-    parser.add_argument("--preview")
     parser.add_argument("--samples")
     parser.add_argument("--show")
     args = parser.parse_args()
@@ -83,9 +80,6 @@ def main():
             path = os.path.join(args.samples, "%02d-%s.wav" % (slot, recipe.name))
             with open(path, "wb") as f:
                 f.write(wav_bytes(data, recipe.rate))
-    if args.preview:
-        with open(args.preview, "wb") as f:
-            f.write(dsm.playback_image(module))
 
     if args.check:
         try:

@@ -2,8 +2,8 @@
 (the 192-byte song header), one "INST" chunk per instrument (a 64-byte sample
 record and its 8-bit data) and one "PATT" chunk per pattern (a length word and
 64 packed rows).  `write_module` makes the file, `read_module` takes one apart
-again for checks, and `playback_image` rewrites the fields libopenmpt reads
-differently, as the sound kit does before handing the module over.
+again for checks.  Other module players (libopenmpt among them) read the
+file as it is.
 """
 
 import struct
@@ -16,7 +16,6 @@ MAX_INSTRUMENTS = 100
 MAX_PATTERNS = 128
 MAX_ORDERS = 128
 MAX_BLOCK = 65535            # pattern blocks and samples are sized by 16-bit words
-PERIOD_CLOCK = 3579364       # the kit's pitch: PERIOD_CLOCK / period Hz
 
 FLAG_LOOPED = 0x01
 FLAG_SIGNED = 0x02
@@ -58,8 +57,10 @@ def song_header(title, orders, tracks, instruments, patterns, amplification, spe
 
 
 def sample_record(name, data, rate, volume, loop):
-    """The 64-byte record of one instrument.  The data is stored signed; the
-    period is the one the kit would play the sample at its own rate with."""
+    """The 64-byte record of one instrument.  The data is stored signed.  The
+    period word stays 0: the magazine plays no module instrument through
+    PlaySample, the only reader of it, and module players read bytes 32-35
+    as one 32-bit rate, which the 16-bit rate then is."""
     if not data or len(data) > MAX_BLOCK:
         raise FormatError("%s: sample of %d bytes (1..65535 allowed)" % (name, len(data)))
     record = bytearray(RECORD_SIZE)
@@ -68,7 +69,7 @@ def sample_record(name, data, rate, volume, loop):
     flags = FLAG_SIGNED | (FLAG_LOOPED if loop else 0)
     loop_start, loop_end = loop if loop else (0, 0)
     struct.pack_into("<HBIIII", record, 13, flags, volume, len(data), loop_start, loop_end, 0)
-    struct.pack_into("<HH", record, 32, rate, PERIOD_CLOCK // rate)
+    struct.pack_into("<HH", record, 32, rate, 0)
     label = name.encode("ascii")[:27]
     record[36:36 + len(label)] = label
     return bytes(record) + bytes(b & 0xFF for b in data)
@@ -180,18 +181,3 @@ def decode_rows(block):
     if events or len(rows) != ROWS:
         raise FormatError("pattern of %d rows (64 ended rows expected)" % len(rows))
     return rows
-
-
-def playback_image(blob):
-    """The module as libopenmpt wants it: libopenmpt reads bytes 32-35 of a
-    sample record as one 32-bit rate, so the period word becomes 0 there.
-    Song bytes 34-35 (its restart position) and the flags (02h signed data,
-    01h loop) are already as it reads them."""
-    out = bytearray(blob)
-    pos = 12
-    while pos + 8 <= len(out):
-        length = struct.unpack_from("<I", out, pos + 4)[0]
-        if out[pos:pos + 4] == b"INST":
-            struct.pack_into("<H", out, pos + 8 + 34, 0)
-        pos += 8 + length
-    return bytes(out)

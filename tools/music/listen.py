@@ -109,12 +109,11 @@ def main():
         blob = f.read()
     header, instruments, patterns = dsm.read_module(blob)
     tracks = struct.unpack_from("<H", header, 42)[0]
-    image = dsm.playback_image(blob)
 
     lib = load_library()
     error = ctypes.c_int(0)
-    buf = ctypes.create_string_buffer(image, len(image))
-    mod = lib.openmpt_module_create_from_memory2(buf, len(image), None, None, None, None,
+    buf = ctypes.create_string_buffer(blob, len(blob))
+    mod = lib.openmpt_module_create_from_memory2(buf, len(blob), None, None, None, None,
                                                  ctypes.byref(error), None, None)
     if not mod:
         sys.exit("listen.py: libopenmpt cannot load the module (error %d)" % error.value)

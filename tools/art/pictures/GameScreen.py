@@ -1,9 +1,9 @@
 """The hidden block game's backdrop, stored as bare cells. The game draws
 the well (columns 35-54, rows 5-20) inside a frame in columns 34 and 55,
 the level, lines and score from column 27 of rows 9-11 after our labels
-(columns 22-25), and the next piece under the label of row 15: at columns
+(columns 22-25), and the next piece under the label of row 14: at columns
 24-31 of rows 16-19 in text mode, at 22-29 of rows 15-18 in the graphics
-mode. In the graphics mode the backdrop is typed cell by cell through the
+mode, so the label sits above both. In the graphics mode the backdrop is typed cell by cell through the
 BIOS teletype: no background colours (they would not show) and no
 control characters (bell, backspace, line feed, carriage return: the
 glyphs •, ◘, ◙ and ♪)."""
@@ -51,8 +51,8 @@ def tally(cv):
         cv.text(22, r, label, GREY)
         cv.put(25, r, ":", CYAN)
     cv.clear(27, 9, 33, 11)
-    cv.text(21, 15, "next stone:", LCYAN)
-    cv.clear(22, 16, 31, 19)
+    cv.text(21, 14, "next stone:", LCYAN)
+    cv.clear(22, 15, 31, 19)
     cv.hline(21, 31, 20, "▀", BLUE)
     cv.put(20, 20, "▀", CYAN)
 
