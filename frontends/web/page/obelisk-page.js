@@ -1,0 +1,381 @@
+// The page around the magazine: loads the program and the issue's files,
+// starts the machine and the audio together at the reader's first click or
+// key, draws the pictures the host hands over, queues the keys for it,
+// plays the card's output through an AudioWorklet, keeps SOUND.CFG in the
+// browser's storage, and shows the last screen with "read again" at the
+// end. Address: `?b` or `#plain` for the plain mode; `?lockstep` for tests
+// (virtual time stands still while the program waits for a key).
+'use strict';
+
+(() => {
+  const ISSUE_FILES = ['Obk-01.Dat', 'OBK-01.DSM', 'WOOSH.WAV', 'Crash.WAV'];
+  const STORED = ['SOUND.CFG'];
+  const STORAGE_PREFIX = 'obelisk:';
+  const AUDIO_TARGET_MS = 80;
+
+  const params = new URLSearchParams(location.search);
+  const plain = params.has('b') || params.has('B') || location.hash === '#plain';
+  const lockstep = params.has('lockstep');
+
+  const $ = (id) => document.getElementById(id);
+  const canvas = $('canvas');
+  const context = canvas.getContext('2d', { alpha: false });
+  const statusLine = $('status');
+
+  // What tests and benchmarks read; also handy in the browser's console.
+  const state = window.obelisk = {
+    phase: 'loading',       // loading, ready, running, ended, failed
+    plain, lockstep,
+    presents: 0, firstPresentMs: null, readyMs: null,
+    idles: 0, idleVirtualMs: null,
+    exitCode: null, lastLine: null, error: null,
+    audio: { format: null, queued: 0, underruns: 0, played: 0, skipped: 0 },
+    stored: {},
+  };
+
+  function say(text, isError) {
+    statusLine.textContent = text;
+    statusLine.classList.toggle('error', !!isError);
+  }
+
+  function fail(text) {
+    state.phase = 'failed';
+    state.error = text;
+    say(text, true);
+    $('start').hidden = true;
+  }
+
+  // --- The picture ------------------------------------------------------
+  let imageData = null;
+
+  function fitCanvas() {
+    // 720x540 or a whole multiple, as large as the window allows; smaller
+    // windows get it scaled down.
+    const room = $('touch-keys').hidden ? 60 : 140;
+    const scale = Math.min((window.innerWidth) / 720, (window.innerHeight - room) / 540);
+    const k = scale >= 1 ? Math.floor(scale) : Math.max(scale, 0.25);
+    canvas.style.width = (720 * k) + 'px';
+    canvas.style.height = (540 * k) + 'px';
+  }
+
+  function present(rgb, width, height) {
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+      imageData = null;
+    }
+    if (!imageData) imageData = context.createImageData(width, height);
+    const px = imageData.data;
+    for (let i = 0, j = 0; i < rgb.length; i += 3, j += 4) {
+      px[j] = rgb[i]; px[j + 1] = rgb[i + 1]; px[j + 2] = rgb[i + 2]; px[j + 3] = 255;
+    }
+    context.putImageData(imageData, 0, 0);
+    state.presents++;
+    if (state.firstPresentMs === null) state.firstPresentMs = performance.now();
+  }
+
+  // --- Keys ---------------------------------------------------------------
+  const events = [];
+  let wake = null;       // the sleeping host's wake-up, when it sleeps
+  let wakeOnKey = false;
+  let wakeTimer = 0;
+
+  function queue(list) {
+    if (list.length === 0) return;
+    events.push(...list);
+    if (wake && wakeOnKey) wakeNow();
+  }
+
+  function wakeNow() {
+    const w = wake;
+    wake = null;
+    clearTimeout(wakeTimer);
+    if (w) w();
+  }
+
+  function wait(ms, onKey, wakeUp) {
+    wake = wakeUp;
+    wakeOnKey = onKey;
+    if (onKey && events.length > 0) ms = 0;
+    wakeTimer = setTimeout(wakeNow, Math.max(0, ms));
+  }
+
+  document.addEventListener('keydown', (e) => {
+    if (state.phase === 'ready') {
+      if (!ObeliskKeys.browserKey(e)) e.preventDefault();
+      start();
+      return;
+    }
+    if (state.phase !== 'running' || ObeliskKeys.browserKey(e)) return;
+    if (e.target === $('text-input')) return;
+    e.preventDefault();
+    queue(ObeliskKeys.down(e));
+  });
+  document.addEventListener('keyup', (e) => {
+    if (state.phase !== 'running' || ObeliskKeys.browserKey(e)) return;
+    e.preventDefault();
+    queue(ObeliskKeys.up(e));
+  });
+  // Keys held when the page loses the keyboard are let go.
+  window.addEventListener('blur', () => queue([{ type: 1 }]));
+
+  // The touch row: each button a key pressed and let go; the text key
+  // brings up the device's keyboard for the hidden prompt.
+  function setUpTouchKeys() {
+    const touch = window.matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0;
+    $('touch-keys').hidden = !touch;
+    for (const button of document.querySelectorAll('#touch-keys button[data-code]')) {
+      button.addEventListener('click', (e) => {
+        e.preventDefault();
+        const key = { code: button.dataset.code, key: '', repeat: false, shiftKey: false, ctrlKey: false,
+          altKey: false, metaKey: false, getModifierState: () => false };
+        queue([...ObeliskKeys.down(key), ...ObeliskKeys.up(key)]);
+        canvas.focus();
+      });
+    }
+    $('text-key').addEventListener('click', () => $('text-input').focus());
+    $('text-input').addEventListener('input', (e) => {
+      const text = e.target.value;
+      e.target.value = '';
+      for (const c of text) queue([{ type: ObeliskKeys.TEXTINPUT, text: c }]);
+    });
+    $('text-input').addEventListener('keydown', (e) => {
+      if (e.key === 'Enter' || e.key === 'Backspace' || e.key === 'Escape') {
+        e.preventDefault();
+        queue([...ObeliskKeys.down(e), ...ObeliskKeys.up(e)]);
+      }
+    });
+  }
+
+  // --- Sound --------------------------------------------------------------
+  let audioContext = null;  // the one started at the first gesture
+  let audioNode = null;
+  let audioPending = [];    // bytes that came before the worklet was ready
+  let audioRecord = null;   // the promise of a test's copy
+
+  function audioAvailable() {
+    return typeof AudioContext === 'function' && typeof AudioWorkletNode === 'function';
+  }
+
+  function closeAudio() {
+    if (audioNode) { audioNode.disconnect(); audioNode.port.onmessage = null; }
+    audioNode = null;
+    audioPending = [];
+    state.audio.queued = 0;
+  }
+
+  function audioFormat(rate, channels, bits) {
+    closeAudio();
+    state.audio.format = rate ? { rate, channels, bits } : null;
+    if (!rate) return true;
+    if (!audioAvailable()) return false;
+    let ctx;
+    try {
+      // The context runs at the card's rate: its frames are the card's.
+      ctx = new AudioContext({ sampleRate: rate, latencyHint: 'interactive' });
+    } catch (e) {
+      say('No audio output at ' + rate + ' Hz: ' + e.message, true);
+      return false;
+    }
+    if (audioContext) audioContext.close();
+    audioContext = ctx;
+    ctx.resume();
+    const targetBytes = Math.round(rate * AUDIO_TARGET_MS / 1000) * channels * bits / 8;
+    ctx.audioWorklet.addModule('audio-worklet.js').then(() => {
+      if (audioContext !== ctx) return;
+      const node = new AudioWorkletNode(ctx, 'obelisk-card-output', {
+        numberOfInputs: 0, outputChannelCount: [2],
+        processorOptions: { channels, bits, targetBytes, record: lockstep },
+      });
+      node.port.onmessage = (e) => {
+        if (e.data.record) { audioRecord && audioRecord(e.data.record); return; }
+        Object.assign(state.audio, e.data);
+      };
+      node.connect(ctx.destination);
+      audioNode = node;
+      for (const bytes of audioPending) audioWrite(bytes);
+      audioPending = [];
+    }, (e) => say('No audio output: ' + e.message, true));
+    return true;
+  }
+
+  function audioWrite(bytes) {
+    if (!audioNode) { audioPending.push(bytes); return; }
+    state.audio.queued += bytes.length;
+    audioNode.port.postMessage({ bytes }, [bytes.buffer]);
+  }
+
+  state.takeAudioRecord = () => new Promise((resolve) => {
+    if (!audioNode) { resolve(new Uint8Array(0)); return; }
+    audioRecord = resolve;
+    audioNode.port.postMessage({ takeRecord: true });
+  });
+
+  // --- Storage ------------------------------------------------------------
+  // Refused storage (private modes, blocked cookies) throws: the setup
+  // then simply runs each time.
+  function storageGet(name) {
+    try {
+      const text = window.localStorage.getItem(STORAGE_PREFIX + name);
+      if (text === null) return null;
+      return Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+    } catch (e) {
+      return null;
+    }
+  }
+
+  function storeFile(name, bytes) {
+    state.stored[name] = bytes ? bytes.length : -1;
+    try {
+      if (bytes) window.localStorage.setItem(STORAGE_PREFIX + name, btoa(String.fromCharCode(...bytes)));
+      else window.localStorage.removeItem(STORAGE_PREFIX + name);
+    } catch (e) {
+      state.stored[name] = 'refused';
+    }
+  }
+
+  $('forget').addEventListener('click', () => {
+    for (const name of STORED) {
+      try { window.localStorage.removeItem(STORAGE_PREFIX + name); } catch (e) { /* nothing kept */ }
+    }
+    say('The sound setup is forgotten: it is asked again at the next start.');
+  });
+
+  // --- The program --------------------------------------------------------
+  const Module = window.Module = {
+    page: null,
+    noInitialRun: true,
+    print: (text) => console.log(text),
+    printErr: (text) => console.warn(text),
+    onAbort: (what) => fail('The magazine stopped: ' + what),
+    locateFile: (path) => path,
+  };
+
+  let missing = [];
+  let programReady = null;
+
+  Module.page = {
+    lockstep,
+    wait, present, audioFormat, audioWrite, storeFile,
+    nextEvent: () => events.shift() || null,
+    audioQueued: () => state.audio.queued,
+    idle: (virtualMs) => { state.idles++; state.idleVirtualMs = virtualMs; },
+    fail: (message) => fail('The magazine failed: ' + message),
+    ended: (code, lastLine) => {
+      state.exitCode = code;
+      state.lastLine = lastLine;
+      if (state.phase === 'failed') return;
+      state.phase = 'ended';
+      if (code === 0) {
+        say('The magazine has ended.');
+      } else {
+        let line = lastLine || ('The magazine ended with exit code ' + code + '.');
+        if (missing.length) line += ' (' + missing.join(', ') + ')';
+        say(line, true);
+      }
+      $('again').hidden = false;
+    },
+  };
+
+  async function fetchBytes(name) {
+    const response = await fetch(name);
+    if (!response.ok) throw new Error(name + ' did not load: HTTP ' + response.status);
+    return new Uint8Array(await response.arrayBuffer());
+  }
+
+  function loadScript(src) {
+    return new Promise((resolve, reject) => {
+      const s = document.createElement('script');
+      s.src = src;
+      s.onload = resolve;
+      s.onerror = () => reject(new Error(src + ' did not load'));
+      document.body.appendChild(s);
+    });
+  }
+
+  async function load() {
+    if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+      fail('This browser cannot run WebAssembly, which the magazine needs.');
+      return;
+    }
+    const files = ISSUE_FILES.map((name) => fetchBytes(name).then((bytes) => [name, bytes], (e) => {
+      missing.push(e.message);
+      return [name, null];
+    }));
+    let wasm;
+    try {
+      wasm = await fetchBytes('obelisk.wasm');
+    } catch (e) {
+      fail('The magazine could not be loaded: ' + e.message + '.');
+      return;
+    }
+    Module.wasmBinary = wasm;
+    programReady = new Promise((resolve) => { Module.onRuntimeInitialized = resolve; });
+    try {
+      await loadScript('obelisk.js');
+    } catch (e) {
+      fail('The magazine could not be loaded: ' + e.message + '.');
+      return;
+    }
+    const loaded = await Promise.all(files);
+    await programReady;
+    if (state.phase === 'failed') return;
+    const FS = Module.FS;
+    FS.mkdir('/issue');
+    // A file that did not load is not there: the magazine says so in its
+    // own words when it looks for it.
+    for (const [name, bytes] of loaded) if (bytes) FS.writeFile('/issue/' + name, bytes);
+    for (const name of STORED) {
+      const bytes = storageGet(name);
+      if (bytes) FS.writeFile('/issue/' + name, bytes);
+    }
+    state.phase = 'ready';
+    state.readyMs = performance.now();
+    $('start').hidden = false;
+    say('');
+  }
+
+  function start() {
+    if (state.phase !== 'ready') return;
+    state.phase = 'running';
+    $('start').hidden = true;
+    canvas.focus();
+    const args = plain ? ['/b'] : [];
+    if (!audioAvailable()) {
+      args.push('--no-audio-device');
+      say('This browser has no audio output for the magazine: it runs silent.');
+    }
+    Module.callMain(args);
+  }
+
+  $('start').addEventListener('click', start);
+  canvas.addEventListener('click', start);
+  $('again').addEventListener('click', () => {
+    if (state.phase !== 'ended') return;
+    $('again').hidden = true;
+    say('');
+    closeAudio();
+    state.phase = 'ready';
+    start();
+  });
+  $('fullscreen').addEventListener('click', () => {
+    const target = $('screen');
+    if (document.fullscreenElement) document.exitFullscreen();
+    else if (target.requestFullscreen) target.requestFullscreen().catch(() => {});
+    canvas.focus();
+  });
+  document.addEventListener('fullscreenchange', () => {
+    if (document.fullscreenElement) {
+      const k = Math.min(screen.width / 720, screen.height / 540);
+      canvas.style.width = (720 * k) + 'px';
+      canvas.style.height = (540 * k) + 'px';
+    } else {
+      fitCanvas();
+    }
+  });
+  window.addEventListener('resize', fitCanvas);
+
+  setUpTouchKeys();
+  fitCanvas();
+  load().catch((e) => fail('The magazine could not be loaded: ' + e.message));
+})();
