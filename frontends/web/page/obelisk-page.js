@@ -266,13 +266,10 @@
       state.lastLine = lastLine;
       if (state.phase === 'failed') return;
       state.phase = 'ended';
-      if (code === 0) {
-        say('The magazine has ended.');
-      } else {
-        let line = lastLine || ('The magazine ended with exit code ' + code + '.');
-        if (missing.length) line += ' (' + missing.join(', ') + ')';
-        say(line, true);
-      }
+      // A file that did not load: the magazine's own message, and why.
+      if (missing.length) say((lastLine ? lastLine + ' ' : '') + '(' + missing.join('; ') + ')', true);
+      else if (code !== 0) say(lastLine || ('The magazine ended with exit code ' + code + '.'), true);
+      else say('The magazine has ended.');
       $('again').hidden = false;
     },
   };
