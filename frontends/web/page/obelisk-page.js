@@ -122,7 +122,7 @@
   // The touch row: each button a key pressed and let go; the text key
   // brings up the device's keyboard for the hidden prompt.
   function setUpTouchKeys() {
-    const touch = window.matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0;
+    const touch = window.matchMedia('(pointer: coarse)').matches;
     $('touch-keys').hidden = !touch;
     for (const button of document.querySelectorAll('#touch-keys button[data-code]')) {
       button.addEventListener('click', (e) => {
