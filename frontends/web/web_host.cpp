@@ -30,10 +30,13 @@ constexpr double kPaceStepMs = 0.02;
 // once a retrace.
 constexpr double kAudioTargetMs = 80;
 constexpr double kAudioBandMs = 30;
-// The cursor blinks every 8 frames and blinking characters every 16.
+// The cursor blinks every 8 frames and blinking characters every 16: four
+// phases in a cycle.
 constexpr std::uint64_t kBlinkStepFrames = 8;
-// Frames between two sleeps while the program only waits for a key.
-constexpr std::uint64_t kQuietPaceFrames = 4;
+// Frames between two sleeps while the program only waits for a key and
+// the picture stands (blinking aside): a blink step, since a key wakes the
+// page at once anyway.
+constexpr std::uint64_t kQuietPaceFrames = 8;
 // Frames between two looks at the stored file.
 constexpr std::uint64_t kStoredFileCheckFrames = 35;
 
@@ -160,19 +163,33 @@ void WebHost::Draw(Machine& machine, bool now) {
   const std::uint64_t generation = machine.vga().generation();
   const std::uint64_t blink_phase = machine.FrameNumber() / kBlinkStepFrames;
   if (have_picture_ && !now && generation == shown_generation_ && blink_phase == shown_blink_phase_) return;
-  *frame_ = machine.vga().Snapshot();
-  RenderFrame(*frame_, picture_);
+  // While nothing is written the page keeps the pictures of the four
+  // blink phases, so a screen that only blinks is rendered once a cycle.
+  if (generation != phase_generation_ || now) {
+    phase_rendered_.fill(false);
+    phase_generation_ = generation;
+  }
+  const int slot = static_cast<int>(blink_phase % kBlinkPhases);
+  if (phase_rendered_[slot]) {
+    obelisk_page_show(slot);
+  } else {
+    *frame_ = machine.vga().Snapshot();
+    RenderFrame(*frame_, picture_);
+    obelisk_page_present(picture_.rgb.data(), picture_.width, picture_.height, slot);
+    phase_rendered_[slot] = true;
+  }
   shown_generation_ = generation;
   shown_blink_phase_ = blink_phase;
   have_picture_ = true;
   presented_ = true;
-  obelisk_page_present(picture_.rgb.data(), picture_.width, picture_.height);
 }
 
 void WebHost::FollowAudio(Machine& machine) {
+  // What the ring holds is in the card's output format as it stands (as
+  // the headless front end's WAV file takes it); a card that stopped
+  // leaves its format, so its last sound plays out.
   SoundKit& kit = machine.kit();
-  const bool sounds = kit.started() && kit.card() != CardType::kNone;
-  const AudioFormat wanted = sounds ? kit.output_format() : AudioFormat{};
+  const AudioFormat wanted = kit.output_format();
   if (wanted.rate_hz != audio_rate_ || wanted.channels != audio_channels_ || wanted.bits != audio_bits_) {
     audio_rate_ = wanted.rate_hz;
     audio_channels_ = wanted.channels;

@@ -5,6 +5,7 @@
 // worklet and keeps SOUND.CFG in the browser's storage.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -58,8 +59,11 @@ class WebHost : public Host {
   bool key_wait_seen_ = false;
   bool presented_ = false;
 
+  static constexpr std::size_t kBlinkPhases = 4;
   std::unique_ptr<Frame> frame_;
   Image picture_;
+  std::array<bool, kBlinkPhases> phase_rendered_{};
+  std::uint64_t phase_generation_ = 0;
   bool have_picture_ = false;
   std::uint64_t shown_generation_ = 0;
   std::uint64_t shown_blink_phase_ = 0;

@@ -46,7 +46,8 @@
   }
 
   // --- The picture ------------------------------------------------------
-  let imageData = null;
+  // The pictures of the four blink phases of the screen as it stands.
+  const phasePictures = [null, null, null, null];
 
   function fitCanvas() {
     // 720x540 or a whole multiple, as large as the window allows; smaller
@@ -58,18 +59,30 @@
     canvas.style.height = (540 * k) + 'px';
   }
 
-  function present(rgb, width, height) {
+  function present(rgb, width, height, slot) {
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
-      imageData = null;
     }
-    if (!imageData) imageData = context.createImageData(width, height);
-    const px = imageData.data;
+    let picture = phasePictures[slot];
+    if (!picture || picture.width !== width || picture.height !== height) {
+      picture = phasePictures[slot] = context.createImageData(width, height);
+    }
+    const px = picture.data;
     for (let i = 0, j = 0; i < rgb.length; i += 3, j += 4) {
       px[j] = rgb[i]; px[j + 1] = rgb[i + 1]; px[j + 2] = rgb[i + 2]; px[j + 3] = 255;
     }
-    context.putImageData(imageData, 0, 0);
+    show(slot);
+  }
+
+  function show(slot) {
+    const picture = phasePictures[slot];
+    if (!picture) return;
+    if (canvas.width !== picture.width || canvas.height !== picture.height) {
+      canvas.width = picture.width;
+      canvas.height = picture.height;
+    }
+    context.putImageData(picture, 0, 0);
     state.presents++;
     if (state.firstPresentMs === null) state.firstPresentMs = performance.now();
   }
@@ -148,36 +161,33 @@
   }
 
   // --- Sound --------------------------------------------------------------
-  let audioContext = null;  // the one started at the first gesture
+  let audioContext = null;
   let audioNode = null;
   let audioPending = [];    // bytes that came before the worklet was ready
-  let audioRecord = null;   // the promise of a test's copy
+  const audioNodes = [];    // lock-step: every output so far, for the record
 
   function audioAvailable() {
     return typeof AudioContext === 'function' && typeof AudioWorkletNode === 'function';
   }
 
-  function closeAudio() {
-    if (audioNode) { audioNode.disconnect(); audioNode.port.onmessage = null; }
+  // A new format: a new context at the card's rate, so its frames are the
+  // card's. The old output plays out what it holds, then goes.
+  function audioFormat(rate, channels, bits) {
+    const old = audioContext;
+    if (old && !lockstep) setTimeout(() => old.close(), 2000);
+    audioContext = null;
     audioNode = null;
     audioPending = [];
-    state.audio.queued = 0;
-  }
-
-  function audioFormat(rate, channels, bits) {
-    closeAudio();
     state.audio.format = rate ? { rate, channels, bits } : null;
     if (!rate) return true;
     if (!audioAvailable()) return false;
     let ctx;
     try {
-      // The context runs at the card's rate: its frames are the card's.
       ctx = new AudioContext({ sampleRate: rate, latencyHint: 'interactive' });
     } catch (e) {
       say('No audio output at ' + rate + ' Hz: ' + e.message, true);
       return false;
     }
-    if (audioContext) audioContext.close();
     audioContext = ctx;
     ctx.resume();
     const targetBytes = Math.round(rate * AUDIO_TARGET_MS / 1000) * channels * bits / 8;
@@ -188,11 +198,12 @@
         processorOptions: { channels, bits, targetBytes, record: lockstep },
       });
       node.port.onmessage = (e) => {
-        if (e.data.record) { audioRecord && audioRecord(e.data.record); return; }
-        Object.assign(state.audio, e.data);
+        if (e.data.record) { node.onRecord(e.data.record); return; }
+        if (node === audioNode) Object.assign(state.audio, e.data);
       };
       node.connect(ctx.destination);
       audioNode = node;
+      if (lockstep) audioNodes.push(node);
       for (const bytes of audioPending) audioWrite(bytes);
       audioPending = [];
     }, (e) => say('No audio output: ' + e.message, true));
@@ -205,11 +216,20 @@
     audioNode.port.postMessage({ bytes }, [bytes.buffer]);
   }
 
-  state.takeAudioRecord = () => new Promise((resolve) => {
-    if (!audioNode) { resolve(new Uint8Array(0)); return; }
-    audioRecord = resolve;
-    audioNode.port.postMessage({ takeRecord: true });
-  });
+  // Lock-step: every byte the worklets took off their queues, in order.
+  state.takeAudioRecord = async () => {
+    const parts = [];
+    for (const node of audioNodes) {
+      parts.push(await new Promise((resolve) => {
+        node.onRecord = resolve;
+        node.port.postMessage({ takeRecord: true });
+      }));
+    }
+    const all = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
+    let at = 0;
+    for (const p of parts) { all.set(p, at); at += p.length; }
+    return all;
+  };
 
   // --- Storage ------------------------------------------------------------
   // Refused storage (private modes, blocked cookies) throws: the setup
@@ -256,7 +276,7 @@
 
   Module.page = {
     lockstep,
-    wait, present, audioFormat, audioWrite, storeFile,
+    wait, present, show, audioFormat, audioWrite, storeFile,
     nextEvent: () => events.shift() || null,
     audioQueued: () => state.audio.queued,
     idle: (virtualMs) => { state.idles++; state.idleVirtualMs = virtualMs; },
@@ -295,18 +315,29 @@
       fail('This browser cannot run WebAssembly, which the magazine needs.');
       return;
     }
+    // Everything is asked for at once; the program compiles while it
+    // arrives.
+    const wasm = fetch('obelisk.wasm');
     const files = ISSUE_FILES.map((name) => fetchBytes(name).then((bytes) => [name, bytes], (e) => {
       missing.push(e.message);
       return [name, null];
     }));
-    let wasm;
-    try {
-      wasm = await fetchBytes('obelisk.wasm');
-    } catch (e) {
-      fail('The magazine could not be loaded: ' + e.message + '.');
-      return;
-    }
-    Module.wasmBinary = wasm;
+    Module.instantiateWasm = (imports, receive) => {
+      wasm.then(async (response) => {
+        if (!response.ok) throw new Error('obelisk.wasm did not load: HTTP ' + response.status);
+        // A server that does not call it application/wasm: compiled from
+        // the bytes instead.
+        const copy = response.clone();
+        let result;
+        try {
+          result = await WebAssembly.instantiateStreaming(response, imports);
+        } catch (e) {
+          result = await WebAssembly.instantiate(await copy.arrayBuffer(), imports);
+        }
+        receive(result.instance, result.module);
+      }).catch((e) => fail('The magazine could not be loaded: ' + e.message + '.'));
+      return {};
+    };
     programReady = new Promise((resolve) => { Module.onRuntimeInitialized = resolve; });
     try {
       await loadScript('obelisk.js');
@@ -351,7 +382,6 @@
     if (state.phase !== 'ended') return;
     $('again').hidden = true;
     say('');
-    closeAudio();
     state.phase = 'ready';
     start();
   });
