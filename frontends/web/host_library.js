@@ -28,12 +28,8 @@ mergeInto(LibraryManager.library, {
     return 1;
   },
 
-  obelisk_page_present: function (rgb, width, height, slot) {
-    Module.page.present(HEAPU8.subarray(rgb, rgb + width * height * 3), width, height, slot);
-  },
-
-  obelisk_page_show: function (slot) {
-    Module.page.show(slot);
+  obelisk_page_present: function (rgb, width, height, first, last) {
+    Module.page.present(HEAPU8.subarray(rgb, rgb + width * height * 3), width, height, first, last);
   },
 
   obelisk_page_audio_format: function (rate, channels, bits) {

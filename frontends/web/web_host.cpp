@@ -4,6 +4,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -163,25 +164,44 @@ void WebHost::Draw(Machine& machine, bool now) {
   const std::uint64_t generation = machine.vga().generation();
   const std::uint64_t blink_phase = machine.FrameNumber() / kBlinkStepFrames;
   if (have_picture_ && !now && generation == shown_generation_ && blink_phase == shown_blink_phase_) return;
-  // While nothing is written the page keeps the pictures of the four
-  // blink phases, so a screen that only blinks is rendered once a cycle.
+  // While nothing is written the pictures of the four blink phases are
+  // kept, so a screen that only blinks is rendered once a cycle.
   if (generation != phase_generation_ || now) {
     phase_rendered_.fill(false);
     phase_generation_ = generation;
   }
-  const int slot = static_cast<int>(blink_phase % kBlinkPhases);
-  if (phase_rendered_[slot]) {
-    obelisk_page_show(slot);
-  } else {
+  const std::size_t slot = blink_phase % kBlinkPhases;
+  Image& picture = phase_pictures_[slot];
+  if (!phase_rendered_[slot]) {
     *frame_ = machine.vga().Snapshot();
-    RenderFrame(*frame_, picture_);
-    obelisk_page_present(picture_.rgb.data(), picture_.width, picture_.height, slot);
+    RenderFrame(*frame_, picture);
     phase_rendered_[slot] = true;
   }
   shown_generation_ = generation;
   shown_blink_phase_ = blink_phase;
   have_picture_ = true;
+  Present(picture);
+}
+
+void WebHost::Present(const Image& picture) {
+  // Only the scan lines that differ from what the canvas shows go over:
+  // a playing menu changes a few rows of meters a frame.
+  const std::size_t row_bytes = static_cast<std::size_t>(picture.width) * 3;
+  int first = 0, last = picture.height;
+  if (canvas_.width == picture.width && canvas_.height == picture.height) {
+    const auto row_same = [&](int y) {
+      return std::memcmp(&picture.rgb[y * row_bytes], &canvas_.rgb[y * row_bytes], row_bytes) == 0;
+    };
+    while (first < last && row_same(first)) ++first;
+    while (last > first && row_same(last - 1)) --last;
+    if (first == last) return;
+  }
+  canvas_.width = picture.width;
+  canvas_.height = picture.height;
+  canvas_.rgb.resize(picture.rgb.size());
+  std::memcpy(&canvas_.rgb[first * row_bytes], &picture.rgb[first * row_bytes], (last - first) * row_bytes);
   presented_ = true;
+  obelisk_page_present(canvas_.rgb.data(), canvas_.width, canvas_.height, first, last);
 }
 
 void WebHost::FollowAudio(Machine& machine) {

@@ -43,6 +43,7 @@ class WebHost : public Host {
   void TakeEvents();
   void Deliver(Machine& machine);
   void Draw(Machine& machine, bool now);
+  void Present(const Image& picture);
   void FollowAudio(Machine& machine);
   void KeepStoredFile();
   double Due(const Machine& machine) const;
@@ -61,8 +62,9 @@ class WebHost : public Host {
 
   static constexpr std::size_t kBlinkPhases = 4;
   std::unique_ptr<Frame> frame_;
-  Image picture_;
+  std::array<Image, kBlinkPhases> phase_pictures_;
   std::array<bool, kBlinkPhases> phase_rendered_{};
+  Image canvas_;  // what the page's canvas shows
   std::uint64_t phase_generation_ = 0;
   bool have_picture_ = false;
   std::uint64_t shown_generation_ = 0;

@@ -46,8 +46,7 @@
   }
 
   // --- The picture ------------------------------------------------------
-  // The pictures of the four blink phases of the screen as it stands.
-  const phasePictures = [null, null, null, null];
+  let picture = null;  // the canvas's pixels
 
   function fitCanvas() {
     // 720x540 or a whole multiple, as large as the window allows; smaller
@@ -59,30 +58,20 @@
     canvas.style.height = (540 * k) + 'px';
   }
 
-  function present(rgb, width, height, slot) {
-    if (canvas.width !== width || canvas.height !== height) {
+  // Rows `first` to `last` of the picture are new.
+  function present(rgb, width, height, first, last) {
+    if (canvas.width !== width || canvas.height !== height || !picture) {
       canvas.width = width;
       canvas.height = height;
-    }
-    let picture = phasePictures[slot];
-    if (!picture || picture.width !== width || picture.height !== height) {
-      picture = phasePictures[slot] = context.createImageData(width, height);
+      picture = context.createImageData(width, height);
+      first = 0;
+      last = height;
     }
     const px = picture.data;
-    for (let i = 0, j = 0; i < rgb.length; i += 3, j += 4) {
+    for (let i = first * width * 3, j = first * width * 4, end = last * width * 3; i < end; i += 3, j += 4) {
       px[j] = rgb[i]; px[j + 1] = rgb[i + 1]; px[j + 2] = rgb[i + 2]; px[j + 3] = 255;
     }
-    show(slot);
-  }
-
-  function show(slot) {
-    const picture = phasePictures[slot];
-    if (!picture) return;
-    if (canvas.width !== picture.width || canvas.height !== picture.height) {
-      canvas.width = picture.width;
-      canvas.height = picture.height;
-    }
-    context.putImageData(picture, 0, 0);
+    context.putImageData(picture, 0, 0, 0, first, width, last - first);
     state.presents++;
     if (state.firstPresentMs === null) state.firstPresentMs = performance.now();
   }
@@ -276,7 +265,7 @@
 
   Module.page = {
     lockstep,
-    wait, present, show, audioFormat, audioWrite, storeFile,
+    wait, present, audioFormat, audioWrite, storeFile,
     nextEvent: () => events.shift() || null,
     audioQueued: () => state.audio.queued,
     idle: (virtualMs) => { state.idles++; state.idleVirtualMs = virtualMs; },
