@@ -214,6 +214,33 @@ const cases = {
       `the worklet's sound differs from the WAV from byte ${first} on`);
   },
 
+  async 'ctrl-break'(ctx) {
+    const dir = path.join(o.work, 'headless');
+    fs.mkdirSync(dir, { recursive: true });
+    const snap = (name) => path.join(dir, name);
+    for (const f of ISSUE_FILES) fs.copyFileSync(path.join(o.issue, f), path.join(dir, f));
+    fs.writeFileSync(snap('walk.txt'), `idle\nsnap ${snap('menu')}\nctrl-break\nidle\nsnap ${snap('end')}\n`);
+    try {
+      execFileSync(o.obelisk, ['--frontend=headless', '--dir=' + dir, '--script=' + snap('walk.txt'), '/b'], { stdio: 'pipe' });
+    } catch (e) {
+      if (e.status !== 255) throw new Error('headless run failed (' + e.status + '): ' + e.stderr);
+    }
+    const page = await ctx.browser.newPage();
+    await startPage(page, ctx.url + '?b&lockstep');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('c');
+    await page.keyboard.up('Control');
+    await page.waitForFunction(() => window.obelisk.phase === 'ended', { timeout: STEP_TIMEOUT_MS });
+    check(await page.evaluate(() => window.obelisk.exitCode) === 255, 'Ctrl-C did not end the program with 255');
+    await compareCanvas(page, snap('end.png'), 'the last screen after Ctrl-C');
+    // Read again: the magazine from its start.
+    const idles = await page.evaluate(() => window.obelisk.idles);
+    await page.click('#again');
+    await waitIdle(page, idles);
+    check(await page.evaluate(() => window.obelisk.phase) === 'running', '"read again" did not start the magazine');
+    await compareCanvas(page, snap('menu.png'), 'the menu after "read again"');
+  },
+
   async storage(ctx) {
     // The headless runs share a folder: the second finds the first's SOUND.CFG.
     const dir = path.join(o.work, 'headless');
