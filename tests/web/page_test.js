@@ -9,7 +9,10 @@
 //                   the headless --audio-out of the same walk
 //   storage         SOUND.CFG kept in the browser survives a reload
 //   storage-refused with storage refused the setup runs at every start
-//   missing-wasm    a page whose obelisk.wasm is missing says so
+//   ctrl-break      Ctrl-C ends the magazine; "read again" starts it afresh
+//   no-audio        a browser with no audio output: the setup's own words
+//   missing-wasm    a page whose obelisk.wasm is missing says so (and one
+//                   without WebAssembly)
 //   missing-file    a missing issue file: the magazine's own message
 // The page runs in its lock-step mode: virtual time stands still while the
 // program waits for a key, so that each step of the page meets the
@@ -284,6 +287,25 @@ const cases = {
     check(await page.evaluate(() => window.obelisk.phase) === 'failed', 'the page did not fail');
     check(/obelisk\.wasm.*404/.test(status), `the error line does not name the missing file: "${status}"`);
     check(await page.$eval('#start', (e) => e.hidden), 'the start overlay is offered anyway');
+    // A browser without WebAssembly.
+    const old = await ctx.browser.newPage();
+    await old.evaluateOnNewDocument(() => { delete window.WebAssembly; });
+    await old.goto(ctx.url);
+    await old.waitForFunction(() => window.obelisk.phase !== 'loading', { timeout: STEP_TIMEOUT_MS });
+    const line = await old.$eval('#status', (e) => e.textContent);
+    check(/cannot run WebAssembly/.test(line), `no WebAssembly: the error line is "${line}"`);
+  },
+
+  async 'no-audio'(ctx) {
+    // A browser with no audio output: the setup says in its own words that
+    // no card answers, as with --no-audio-device.
+    const steps = [null, 'Down', 'Enter'];
+    const snaps = headless(path.join(o.work, 'headless'), steps, ['--no-audio-device']);
+    const page = await ctx.browser.newPage();
+    await page.evaluateOnNewDocument(() => { delete window.AudioWorkletNode; });
+    await walk(page, ctx.url + '?lockstep', steps, snaps);
+    const line = await page.$eval('#status', (e) => e.textContent);
+    check(/no audio output/.test(line), `the status line does not say there is no audio: "${line}"`);
   },
 
   async 'missing-file'(ctx) {
