@@ -38,6 +38,8 @@ constexpr std::uint64_t kBlinkStepFrames = 8;
 // the picture stands (blinking aside): a blink step, since a key wakes the
 // page at once anyway.
 constexpr std::uint64_t kQuietPaceFrames = 8;
+// Unchanged scan lines that end a band of changed ones sent to the page.
+constexpr int kBandGapRows = 16;
 // Frames between two looks at the stored file.
 constexpr std::uint64_t kStoredFileCheckFrames = 35;
 
@@ -184,24 +186,39 @@ void WebHost::Draw(Machine& machine, bool now) {
 }
 
 void WebHost::Present(const Image& picture) {
-  // Only the scan lines that differ from what the canvas shows go over:
-  // a playing menu changes a few rows of meters a frame.
+  // Only the bands of scan lines that differ from what the canvas shows go
+  // over: a playing menu changes a few rows of meters a frame, a waiting
+  // one a cursor and a few blinking characters.
   const std::size_t row_bytes = static_cast<std::size_t>(picture.width) * 3;
-  int first = 0, last = picture.height;
-  if (canvas_.width == picture.width && canvas_.height == picture.height) {
-    const auto row_same = [&](int y) {
-      return std::memcmp(&picture.rgb[y * row_bytes], &canvas_.rgb[y * row_bytes], row_bytes) == 0;
-    };
-    while (first < last && row_same(first)) ++first;
-    while (last > first && row_same(last - 1)) --last;
-    if (first == last) return;
-  }
+  const bool same_size = canvas_.width == picture.width && canvas_.height == picture.height;
   canvas_.width = picture.width;
   canvas_.height = picture.height;
   canvas_.rgb.resize(picture.rgb.size());
-  std::memcpy(&canvas_.rgb[first * row_bytes], &picture.rgb[first * row_bytes], (last - first) * row_bytes);
-  presented_ = true;
-  obelisk_page_present(canvas_.rgb.data(), canvas_.width, canvas_.height, first, last);
+  const auto row_differs = [&](int y) {
+    const std::size_t at = static_cast<std::size_t>(y) * row_bytes;
+    return !same_size || std::memcmp(&picture.rgb[at], &canvas_.rgb[at], row_bytes) != 0;
+  };
+  for (int y = 0; y < picture.height;) {
+    if (!row_differs(y)) {
+      ++y;
+      continue;
+    }
+    // A band ends where kBandGapRows rows in a row are unchanged.
+    int end = y + 1, unchanged = 0;
+    for (int next = end; next < picture.height && unchanged < kBandGapRows; ++next) {
+      if (row_differs(next)) {
+        end = next + 1;
+        unchanged = 0;
+      } else {
+        ++unchanged;
+      }
+    }
+    const std::size_t from = static_cast<std::size_t>(y) * row_bytes;
+    std::memcpy(&canvas_.rgb[from], &picture.rgb[from], static_cast<std::size_t>(end - y) * row_bytes);
+    obelisk_page_present(canvas_.rgb.data(), canvas_.width, canvas_.height, y, end);
+    presented_ = true;
+    y = end;
+  }
 }
 
 void WebHost::FollowAudio(Machine& machine) {

@@ -26,7 +26,7 @@
   const state = window.obelisk = {
     phase: 'loading',       // loading, ready, running, ended, failed
     plain, lockstep,
-    presents: 0, firstPresentMs: null, readyMs: null,
+    presents: 0, rowsPresented: 0, firstPresentMs: null, readyMs: null,
     idles: 0, idleVirtualMs: null,
     exitCode: null, lastLine: null, error: null,
     audio: { format: null, queued: 0, underruns: 0, played: 0, skipped: 0 },
@@ -74,6 +74,7 @@
     context.putImageData(picture, 0, 0, 0, first, width, last - first);
     state.presents++;
     if (state.firstPresentMs === null) state.firstPresentMs = performance.now();
+    state.rowsPresented += last - first;
   }
 
   // --- Keys ---------------------------------------------------------------
