@@ -101,7 +101,8 @@ async function pageRun(url, { soundCfg, settleMs, label }) {
     await page.waitForFunction(() => window.obelisk.phase === 'ready', { polling: 5 });
     await page.click('#start');
     await page.waitForFunction(() => window.obelisk.firstPresentMs !== null, { polling: 5 });
-    const t = await page.evaluate(() => ({ ready: window.obelisk.readyMs, first: window.obelisk.firstPresentMs }));
+    const t = await page.evaluate(() => ({ ready: window.obelisk.readyMs, start: window.obelisk.startMs,
+      first: window.obelisk.firstPresentMs }));
     await sleep(settleMs);
     const { all, renderers } = browserProcesses(browser.process().pid);
     const [renderer, total] = await Promise.all([cpu(renderers, MEASURE_S), cpu(all, MEASURE_S)]);
@@ -140,8 +141,12 @@ async function main() {
   const url = `http://127.0.0.1:${server.address().port}/`;
   try {
     const plain = await pageRun(url + '?b', { settleMs: 3000, label: 'page, plain menu waiting' });
-    console.log(`navigation to first picture: ${plain.t.first.toFixed(0)} ms (program ready for the click ` +
-      `${plain.t.ready.toFixed(0)} ms; target 1 s: ${plain.t.first <= 1000 ? 'met' : 'missed'})`);
+    // The click is the reader's: the time puppeteer takes to deliver it is
+    // left out.
+    const first = plain.t.first - (plain.t.start - plain.t.ready);
+    console.log(`navigation to first picture: ${first.toFixed(0)} ms (ready for the click at ` +
+      `${plain.t.ready.toFixed(0)} ms, first picture ${(plain.t.first - plain.t.start).toFixed(0)} ms after it; ` +
+      `target 1 s: ${first <= 1000 ? 'met' : 'missed'})`);
     console.log(`plain menu target 2 %: ${plain.renderer <= 2 ? 'met' : 'missed'}`);
     // The intro runs about 30 s of its own before the menu.
     const intro = Number(process.env.OBELISK_BENCH_INTRO_MS || 35000);

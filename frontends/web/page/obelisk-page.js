@@ -26,7 +26,7 @@
   const state = window.obelisk = {
     phase: 'loading',       // loading, ready, running, ended, failed
     plain, lockstep,
-    presents: 0, rowsPresented: 0, firstPresentMs: null, readyMs: null,
+    presents: 0, rowsPresented: 0, firstPresentMs: null, readyMs: null, startMs: null,
     idles: 0, idleVirtualMs: null,
     exitCode: null, lastLine: null, error: null,
     audio: { format: null, queued: 0, underruns: 0, played: 0, skipped: 0 },
@@ -356,6 +356,7 @@
   function start() {
     if (state.phase !== 'ready') return;
     state.phase = 'running';
+    state.startMs = performance.now();
     $('start').hidden = true;
     canvas.focus();
     const args = plain ? ['/b'] : [];
