@@ -12,6 +12,7 @@
   const STORED = ['SOUND.CFG'];
   const STORAGE_PREFIX = 'obelisk:';
   const AUDIO_TARGET_MS = 80;
+  const AUDIO_BATCH_MS = 40;
 
   const params = new URLSearchParams(location.search);
   const plain = params.has('b') || params.has('B') || location.hash === '#plain';
@@ -163,6 +164,7 @@
   // A new format: a new context at the card's rate, so its frames are the
   // card's. The old output plays out what it holds, then goes.
   function audioFormat(rate, channels, bits) {
+    flushAudio();
     const old = audioContext;
     if (old && !lockstep) setTimeout(() => old.close(), 2000);
     audioContext = null;
@@ -196,14 +198,37 @@
       if (lockstep) audioNodes.push(node);
       for (const bytes of audioPending) audioWrite(bytes);
       audioPending = [];
+      flushAudio();
     }, (e) => say('No audio output: ' + e.message, true));
     return true;
   }
 
+  // Handing bytes to the worklet costs a message between threads: a
+  // retrace's worth is gathered into batches of about AUDIO_BATCH_MS.
+  let batch = [];
+  let batchBytes = 0;
+  let batchTimer = 0;
+
   function audioWrite(bytes) {
     if (!audioNode) { audioPending.push(bytes); return; }
+    batch.push(bytes);
+    batchBytes += bytes.length;
     state.audio.queued += bytes.length;
-    audioNode.port.postMessage({ bytes }, [bytes.buffer]);
+    const f = state.audio.format;
+    if (batchBytes >= f.rate * f.channels * f.bits / 8 * AUDIO_BATCH_MS / 1000) flushAudio();
+    else if (!batchTimer) batchTimer = setTimeout(flushAudio, AUDIO_BATCH_MS);
+  }
+
+  function flushAudio() {
+    clearTimeout(batchTimer);
+    batchTimer = 0;
+    if (!audioNode || batchBytes === 0) return;
+    const all = new Uint8Array(batchBytes);
+    let at = 0;
+    for (const b of batch) { all.set(b, at); at += b.length; }
+    batch = [];
+    batchBytes = 0;
+    audioNode.port.postMessage({ bytes: all }, [all.buffer]);
   }
 
   // Lock-step: every byte the worklets took off their queues, in order.
@@ -269,9 +294,10 @@
     wait, present, audioFormat, audioWrite, storeFile,
     nextEvent: () => events.shift() || null,
     audioQueued: () => state.audio.queued,
-    idle: (virtualMs) => { state.idles++; state.idleVirtualMs = virtualMs; },
+    idle: (virtualMs) => { flushAudio(); state.idles++; state.idleVirtualMs = virtualMs; },
     fail: (message) => fail('The magazine failed: ' + message),
     ended: (code, lastLine) => {
+      flushAudio();
       state.exitCode = code;
       state.lastLine = lastLine;
       if (state.phase === 'failed') return;
