@@ -1,0 +1,273 @@
+// Pacing, page events, pictures and sound at each retrace.
+#include "frontends/web/web_host.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <utility>
+
+#include "frontends/web/page_bridge.h"
+#include "platform/machine.h"
+
+namespace obelisk::web {
+namespace {
+
+// Behind the page's clock by more than this (the tab was hidden or busy),
+// the machine does not race to catch up: virtual time is tied to the
+// clock afresh.
+constexpr double kMaxLagMs = 250;
+// However busy the machine is, the browser gets its turn this often, so
+// the page keeps drawing and taking keys.
+constexpr double kLongestTurnMs = 50;
+// How far one retrace bends the pace to keep the worklet at its fill (as
+// the desktop audio does).
+constexpr double kPaceStepMs = 0.02;
+// The worklet's fill the pace aims at, and how far it may stray, in
+// milliseconds of sound: a few retraces, since the page hands sound over
+// once a retrace.
+constexpr double kAudioTargetMs = 80;
+constexpr double kAudioBandMs = 30;
+// The cursor blinks every 8 frames and blinking characters every 16: four
+// phases in a cycle.
+constexpr std::uint64_t kBlinkStepFrames = 8;
+// Frames between two sleeps while the program only waits for a key and
+// the picture stands (blinking aside): a blink step, since a key wakes the
+// page at once anyway.
+constexpr std::uint64_t kQuietPaceFrames = 8;
+// Unchanged scan lines that end a band of changed ones sent to the page.
+constexpr int kBandGapRows = 16;
+// Frames between two looks at the stored file.
+constexpr std::uint64_t kStoredFileCheckFrames = 35;
+
+double MsOfTicks(std::uint64_t ticks) { return static_cast<double>(ticks) * 1000.0 / kTimerInputHz; }
+
+}  // namespace
+
+WebHost::WebHost(std::filesystem::path stored_file)
+    : lockstep_(obelisk_page_lockstep() != 0), frame_(std::make_unique<Frame>()), stored_file_(std::move(stored_file)) {
+  std::error_code error;
+  stored_exists_ = std::filesystem::exists(stored_file_, error);
+  if (stored_exists_) {
+    stored_size_ = std::filesystem::file_size(stored_file_, error);
+    stored_time_ = std::filesystem::last_write_time(stored_file_, error);
+  }
+}
+
+WebHost::~WebHost() = default;
+
+void WebHost::OnRetrace(Machine& machine) {
+  FollowAudio(machine);
+  Pace(machine);
+  presented_ = false;
+  key_wait_seen_ = false;
+  Draw(machine, false);
+  if (++frames_since_check_ >= kStoredFileCheckFrames) {
+    frames_since_check_ = 0;
+    KeepStoredFile();
+  }
+}
+
+void WebHost::OnKeyWait(Machine& machine) {
+  key_wait_seen_ = true;
+  TakeEvents();
+  if (!actions_.empty() || !lockstep_) {
+    Deliver(machine);
+    return;
+  }
+  // Lock-step: the picture as it stands now, then nothing moves until the
+  // page brings a key.
+  Draw(machine, true);
+  FollowAudio(machine);
+  KeepStoredFile();
+  obelisk_page_idle(MsOfTicks(machine.Now()));
+  while (actions_.empty()) {
+    obelisk_page_wait(1000, 1);
+    TakeEvents();
+  }
+  anchored_ = false;
+  Deliver(machine);
+}
+
+double WebHost::Due(const Machine& machine) const { return anchor_ms_ + MsOfTicks(machine.Now() - anchor_ticks_); }
+
+void WebHost::Pace(Machine& machine) {
+  double now = emscripten_get_now();
+  if (!anchored_ || now > Due(machine) + kMaxLagMs) {
+    anchored_ = true;
+    anchor_ms_ = now;
+    anchor_ticks_ = machine.Now();
+  }
+  if (audio_ok_ && audio_rate_ != 0) {
+    const double bytes_per_ms = audio_rate_ * audio_channels_ * audio_bits_ / 8 / 1000.0;
+    const double queued_ms = obelisk_page_audio_queued() / bytes_per_ms;
+    if (queued_ms > kAudioTargetMs + kAudioBandMs) anchor_ms_ += kPaceStepMs;
+    else if (queued_ms + kAudioBandMs < kAudioTargetMs) anchor_ms_ -= kPaceStepMs;
+  }
+  const bool quiet = key_wait_seen_ && !presented_ && !keys_.holding();
+  for (bool turned = false;; turned = true) {
+    TakeEvents();
+    keys_.Repeat(static_cast<window::Millis>(now), actions_);
+    const bool keys = !actions_.empty();
+    Deliver(machine);
+    // A key goes to the program at once; the clock catches up later.
+    if (keys || (quiet && machine.FrameNumber() % kQuietPaceFrames != 0)) return;
+    double wait = Due(machine) - now;
+    if (const auto repeat = keys_.NextRepeat()) wait = std::min(wait, static_cast<double>(*repeat) - now);
+    if (wait < 1) {
+      // Running behind: the browser still gets its turn now and then.
+      if (!turned && now - last_turn_ms_ > kLongestTurnMs) {
+        obelisk_page_wait(0, 0);
+        last_turn_ms_ = emscripten_get_now();
+      }
+      return;
+    }
+    obelisk_page_wait(wait, 1);
+    now = last_turn_ms_ = emscripten_get_now();
+  }
+}
+
+void WebHost::TakeEvents() {
+  SDL_Event event;
+  while (obelisk_page_next_event(&event)) {
+    if (event.type == kReleaseAll) {
+      keys_.ReleaseAll();
+      continue;
+    }
+    keys_.Feed(event, static_cast<window::Millis>(emscripten_get_now()), actions_);
+  }
+}
+
+void WebHost::Deliver(Machine& machine) {
+  if (actions_.empty()) return;
+  // A Ctrl-Break runs the program's handler, which may end the program.
+  std::vector<window::KeyAction> actions = std::exchange(actions_, {});
+  for (const window::KeyAction& action : actions) {
+    switch (action.kind) {
+      case window::KeyAction::Kind::kKeystroke:
+        machine.bios().PressKey(action.key);
+        break;
+      case window::KeyAction::Kind::kCtrlBreak:
+        machine.bios().PressCtrlBreak();
+        break;
+      case window::KeyAction::Kind::kToggleFullscreen:
+      case window::KeyAction::Kind::kScreenshot:
+        // The page has its own fullscreen button; the browser its own
+        // screenshots.
+        break;
+    }
+  }
+}
+
+void WebHost::Draw(Machine& machine, bool now) {
+  const std::uint64_t generation = machine.vga().generation();
+  const std::uint64_t blink_phase = machine.FrameNumber() / kBlinkStepFrames;
+  if (have_picture_ && !now && generation == shown_generation_ && blink_phase == shown_blink_phase_) return;
+  // While nothing is written the pictures of the four blink phases are
+  // kept, so a screen that only blinks is rendered once a cycle.
+  if (generation != phase_generation_ || now) {
+    phase_rendered_.fill(false);
+    phase_generation_ = generation;
+  }
+  const std::size_t slot = blink_phase % kBlinkPhases;
+  Image& picture = phase_pictures_[slot];
+  if (!phase_rendered_[slot]) {
+    *frame_ = machine.vga().Snapshot();
+    RenderFrame(*frame_, picture);
+    phase_rendered_[slot] = true;
+  }
+  shown_generation_ = generation;
+  shown_blink_phase_ = blink_phase;
+  have_picture_ = true;
+  Present(picture);
+}
+
+void WebHost::Present(const Image& picture) {
+  // Only the bands of scan lines that differ from what the canvas shows go
+  // over: a playing menu changes a few rows of meters a frame, a waiting
+  // one a cursor and a few blinking characters.
+  const std::size_t row_bytes = static_cast<std::size_t>(picture.width) * 3;
+  const bool same_size = canvas_.width == picture.width && canvas_.height == picture.height;
+  canvas_.width = picture.width;
+  canvas_.height = picture.height;
+  canvas_.rgb.resize(picture.rgb.size());
+  const auto row_differs = [&](int y) {
+    const std::size_t at = static_cast<std::size_t>(y) * row_bytes;
+    return !same_size || std::memcmp(&picture.rgb[at], &canvas_.rgb[at], row_bytes) != 0;
+  };
+  for (int y = 0; y < picture.height;) {
+    if (!row_differs(y)) {
+      ++y;
+      continue;
+    }
+    // A band ends where kBandGapRows rows in a row are unchanged.
+    int end = y + 1, unchanged = 0;
+    for (int next = end; next < picture.height && unchanged < kBandGapRows; ++next) {
+      if (row_differs(next)) {
+        end = next + 1;
+        unchanged = 0;
+      } else {
+        ++unchanged;
+      }
+    }
+    const std::size_t from = static_cast<std::size_t>(y) * row_bytes;
+    std::memcpy(&canvas_.rgb[from], &picture.rgb[from], static_cast<std::size_t>(end - y) * row_bytes);
+    obelisk_page_present(canvas_.rgb.data(), canvas_.width, canvas_.height, y, end);
+    presented_ = true;
+    y = end;
+  }
+}
+
+void WebHost::FollowAudio(Machine& machine) {
+  // What the ring holds is in the card's output format as it stands (as
+  // the headless front end's WAV file takes it); a card that stopped
+  // leaves its format, so its last sound plays out.
+  SoundKit& kit = machine.kit();
+  const AudioFormat wanted = kit.output_format();
+  if (wanted.rate_hz != audio_rate_ || wanted.channels != audio_channels_ || wanted.bits != audio_bits_) {
+    audio_rate_ = wanted.rate_hz;
+    audio_channels_ = wanted.channels;
+    audio_bits_ = wanted.bits;
+    audio_ok_ = obelisk_page_audio_format(static_cast<int>(audio_rate_), audio_channels_, audio_bits_) != 0;
+  }
+  AudioRing& ring = kit.output();
+  const std::size_t available = ring.available();
+  if (available == 0) return;
+  audio_chunk_.resize(available);
+  const std::size_t got = ring.Read(audio_chunk_);
+  // Nobody listens: what the card puts out goes nowhere, as on a PC whose
+  // card has no speakers.
+  if (!audio_ok_ || audio_rate_ == 0) return;
+  obelisk_page_audio_write(audio_chunk_.data(), static_cast<int>(got));
+}
+
+void WebHost::KeepStoredFile() {
+  std::error_code error;
+  const bool exists = std::filesystem::exists(stored_file_, error);
+  if (!exists) {
+    if (stored_exists_) obelisk_page_store_file(stored_file_.filename().c_str(), nullptr, -1);
+    stored_exists_ = false;
+    return;
+  }
+  const std::uintmax_t size = std::filesystem::file_size(stored_file_, error);
+  const auto time = std::filesystem::last_write_time(stored_file_, error);
+  if (stored_exists_ && size == stored_size_ && time == stored_time_) return;
+  std::ifstream in(stored_file_, std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (!in.good() && !in.eof()) return;
+  stored_exists_ = true;
+  stored_size_ = size;
+  stored_time_ = time;
+  obelisk_page_store_file(stored_file_.filename().c_str(), bytes.data(), static_cast<int>(bytes.size()));
+}
+
+void WebHost::Finish(Machine& machine) {
+  Draw(machine, true);
+  FollowAudio(machine);
+  KeepStoredFile();
+}
+
+}  // namespace obelisk::web
