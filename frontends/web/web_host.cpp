@@ -155,8 +155,13 @@ void WebHost::Deliver(Machine& machine) {
         break;
       case window::KeyAction::Kind::kToggleFullscreen:
       case window::KeyAction::Kind::kScreenshot:
-        // The page has its own fullscreen button; the browser its own
-        // screenshots.
+      case window::KeyAction::Kind::kShownScreenshot:
+      case window::KeyAction::Kind::kCopyText:
+      case window::KeyAction::Kind::kFastForward:
+      case window::KeyAction::Kind::kFastForwardEnd:
+        // The page has its own fullscreen button, the browser its own
+        // screenshots and text selection; the page keeps the monitor's
+        // pace.
         break;
     }
   }

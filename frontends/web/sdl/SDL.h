@@ -67,6 +67,12 @@ enum SDL_EventType : Uint32 {
   SDL_KEYUP,
   SDL_TEXTEDITING,
   SDL_TEXTINPUT,
+  SDL_MOUSEWHEEL = 0x403,
+};
+
+enum SDL_MouseWheelDirection : Uint32 {
+  SDL_MOUSEWHEEL_NORMAL,
+  SDL_MOUSEWHEEL_FLIPPED,
 };
 
 struct SDL_KeyboardEvent {
@@ -87,9 +93,20 @@ struct SDL_TextInputEvent {
   char text[32];
 };
 
+struct SDL_MouseWheelEvent {
+  Uint32 type;
+  Uint32 timestamp;
+  Uint32 windowID;
+  Uint32 which;
+  Sint32 x;
+  Sint32 y;
+  Uint32 direction;
+};
+
 union SDL_Event {
   Uint32 type;
   SDL_KeyboardEvent key;
   SDL_TextInputEvent text;
+  SDL_MouseWheelEvent wheel;
   Uint8 padding[56];
 };
