@@ -1,12 +1,18 @@
 // The headless front end: no screen, no keyboard; a script plays the reader.
 #include "frontends/headless/headless.h"
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <vector>
 
+#include "frontends/headless/capture.h"
 #include "frontends/headless/export_art.h"
 #include "frontends/headless/runner.h"
 #include "frontends/headless/script.h"
@@ -19,25 +25,79 @@ namespace {
 
 constexpr int kExitIoError = 74;
 
-// The machine's host in a headless run: the script runner, and the card's
-// output collected into the WAV file when one was asked for.
+// While capturing to a terminal: virtual seconds done and the speed against
+// the wall clock, on one line of standard error redrawn a few times a second.
+class CaptureProgress {
+ public:
+  CaptureProgress(std::ostream& err, const CaptureSettings& settings)
+      : err_(err), settings_(settings), start_(Clock::now()), shown_(start_) {}
+
+  void Update(Ticks now) {
+    const auto wall = Clock::now();
+    if (wall - shown_ < std::chrono::milliseconds(250)) return;
+    shown_ = wall;
+    const double seconds = SecondsFromTicks(now);
+    const double speed = seconds / std::chrono::duration<double>(wall - start_).count();
+    char line[160];
+    if (settings_.limit) {
+      std::snprintf(line, sizeof line, "\rcapturing %.1f s of %.1f s, %.1fx real time\033[K", seconds,
+                    SecondsFromTicks(settings_.limit), speed);
+    } else {
+      std::snprintf(line, sizeof line, "\rcapturing %.1f s, %.1fx real time\033[K", seconds, speed);
+    }
+    err_ << line << std::flush;
+  }
+  void Clear() { err_ << "\r\033[K" << std::flush; }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  std::ostream& err_;
+  const CaptureSettings& settings_;
+  Clock::time_point start_, shown_;
+};
+
+// The machine's host in a headless run: the script runner, the frame the
+// monitor shows (kept when a script line or the capture looks at it), and
+// the card's output collected into the WAV file and the capture when they
+// were asked for.
 class HeadlessHost : public Host {
  public:
-  HeadlessHost(ScriptRunner& runner, WavWriter* wav) : runner_(runner), wav_(wav) {}
+  HeadlessHost(ScriptRunner& runner, WavWriter* wav, Capture* capture, CaptureProgress* progress)
+      : runner_(runner), wav_(wav), capture_(capture), progress_(progress), keep_frames_(runner.LooksAtScreen()) {}
 
   void OnRetrace(Machine& machine) override {
     DrainAudio(machine);
+    if (keep_frames_ || capture_) {
+      auto frame = std::make_shared<const Frame>(machine.vga().Snapshot());
+      if (capture_ && !capture_->OnFrame(frame, machine.Now())) {
+        throw RunStopped{kExitEncoderUnavailable, "--capture: " + capture_->Failure()};
+      }
+      if (keep_frames_) runner_.SetShown(std::move(frame));
+    }
+    if (progress_) progress_->Update(machine.Now());
     runner_.OnRetrace(machine);
   }
   void OnKeyWait(Machine& machine) override { runner_.OnKeyWait(machine); }
 
   void DrainAudio(Machine& machine) {
-    if (wav_) wav_->Drain(machine.kit().output(), machine.kit().output_format());
+    if (!wav_ && !capture_) return;
+    SoundKit& kit = machine.kit();
+    for (;;) {
+      const std::size_t got = kit.output().Read(chunk_);
+      if (got == 0) return;
+      const std::span<const std::uint8_t> bytes(chunk_.data(), got);
+      if (wav_) wav_->Write(bytes, kit.output_format());
+      if (capture_) capture_->OnSound(bytes, kit.output_format(), kit.start_time());
+    }
   }
 
  private:
   ScriptRunner& runner_;
   WavWriter* wav_;
+  Capture* capture_;
+  CaptureProgress* progress_;
+  bool keep_frames_;
+  std::vector<std::uint8_t> chunk_ = std::vector<std::uint8_t>(16384);
 };
 
 }  // namespace
@@ -70,19 +130,63 @@ int RunProgram(const HostOptions& options, const MachineConfig& config,
     }
   }
 
+  std::optional<Capture> capture;
+  std::optional<CaptureProgress> progress;
+  if (!options.capture.empty() || !options.capture_size.empty() || !options.capture_fps.empty() ||
+      !options.capture_seconds.empty()) {
+    CaptureSettings settings;
+    std::string error;
+    if (!ParseCaptureSettings(options, settings, &error)) {
+      err << "obelisk: " << error << "\n";
+      return kExitBadScript;
+    }
+    switch (capture.emplace(settings).Open(&error)) {
+      case Capture::Status::kOk:
+        break;
+      case Capture::Status::kCannotCreate:
+        err << "obelisk: --capture: " << error << "\n";
+        return kExitIoError;
+      case Capture::Status::kEncoderUnavailable:
+        err << "obelisk: --capture: " << error << "\n";
+        return kExitEncoderUnavailable;
+    }
+    if (&err == &std::cerr && isatty(STDERR_FILENO)) progress.emplace(err, capture->settings());
+  }
+
   // The machine is made last so it goes first: events it still holds at
   // the end point at the runner.
   ScriptRunner runner(std::move(script.commands), options.realtime, !options.script.empty());
-  HeadlessHost host(runner, wav ? &*wav : nullptr);
+  // A capture runs for its seconds whatever the program waits for; without
+  // them it ends where the keys given end.
+  if (capture) {
+    runner.SetUsedUp(capture->settings().limit ? ScriptRunner::UsedUp::kRunOn : ScriptRunner::UsedUp::kStopDone);
+  }
+  HeadlessHost host(runner, wav ? &*wav : nullptr, capture ? &*capture : nullptr, progress ? &*progress : nullptr);
   auto machine = std::make_unique<Machine>(config);
   machine->SetHost(&host);
+  if (capture && capture->settings().limit) {
+    machine->Schedule(capture->settings().limit, [] { throw RunStopped{0, ""}; });
+  }
   int code;
+  bool capture_failed = false;
   try {
     runner.Start(*machine);
     code = runner.Finish(*machine, machine->Run(program));
   } catch (const RunStopped& stop) {
-    err << "obelisk: " << stop.message << "\n";
+    if (progress) progress->Clear();
+    if (!stop.message.empty()) err << "obelisk: " << stop.message << "\n";
     code = stop.code;
+    capture_failed = capture && stop.code == kExitEncoderUnavailable;
+  }
+  if (capture && !capture_failed) {
+    host.DrainAudio(*machine);
+    std::string error;
+    const Capture::Status status = capture->Finish(machine->Now(), &error);
+    if (progress) progress->Clear();
+    if (status != Capture::Status::kOk) {
+      err << "obelisk: --capture: " << error << "\n";
+      code = status == Capture::Status::kCannotCreate ? kExitIoError : kExitEncoderUnavailable;
+    }
   }
   if (wav) {
     host.DrainAudio(*machine);
