@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -29,8 +30,7 @@ constexpr int kExitIoError = 74;
 // the wall clock, on one line of standard error redrawn a few times a second.
 class CaptureProgress {
  public:
-  CaptureProgress(std::ostream& err, const CaptureSettings& settings)
-      : err_(err), settings_(settings), start_(Clock::now()), shown_(start_) {}
+  CaptureProgress(std::ostream& err, Ticks limit) : err_(err), limit_(limit), start_(Clock::now()), shown_(start_) {}
 
   void Update(Ticks now) {
     const auto wall = Clock::now();
@@ -39,9 +39,9 @@ class CaptureProgress {
     const double seconds = SecondsFromTicks(now);
     const double speed = seconds / std::chrono::duration<double>(wall - start_).count();
     char line[160];
-    if (settings_.limit) {
+    if (limit_) {
       std::snprintf(line, sizeof line, "\rcapturing %.1f s of %.1f s, %.1fx real time\033[K", seconds,
-                    SecondsFromTicks(settings_.limit), speed);
+                    SecondsFromTicks(limit_), speed);
     } else {
       std::snprintf(line, sizeof line, "\rcapturing %.1f s, %.1fx real time\033[K", seconds, speed);
     }
@@ -52,7 +52,7 @@ class CaptureProgress {
  private:
   using Clock = std::chrono::steady_clock;
   std::ostream& err_;
-  const CaptureSettings& settings_;
+  Ticks limit_;
   Clock::time_point start_, shown_;
 };
 
@@ -62,15 +62,21 @@ class CaptureProgress {
 // were asked for.
 class HeadlessHost : public Host {
  public:
-  HeadlessHost(ScriptRunner& runner, WavWriter* wav, Capture* capture, CaptureProgress* progress)
-      : runner_(runner), wav_(wav), capture_(capture), progress_(progress), keep_frames_(runner.LooksAtScreen()) {}
+  HeadlessHost(ScriptRunner& runner, WavWriter* wav, std::vector<Capture*> captures, CaptureProgress* progress)
+      : runner_(runner),
+        wav_(wav),
+        captures_(std::move(captures)),
+        progress_(progress),
+        keep_frames_(runner.LooksAtScreen()) {}
 
   void OnRetrace(Machine& machine) override {
     DrainAudio(machine);
-    if (keep_frames_ || capture_) {
+    if (keep_frames_ || !captures_.empty()) {
       auto frame = std::make_shared<const Frame>(machine.vga().Snapshot());
-      if (capture_ && !capture_->OnFrame(frame, machine.Now())) {
-        throw RunStopped{kExitEncoderUnavailable, "--capture: " + capture_->Failure()};
+      for (Capture* capture : captures_) {
+        if (!capture->OnFrame(frame, machine.Now())) {
+          throw RunStopped{kExitEncoderUnavailable, "--capture: " + capture->Failure()};
+        }
       }
       if (keep_frames_) runner_.SetShown(std::move(frame));
     }
@@ -80,21 +86,21 @@ class HeadlessHost : public Host {
   void OnKeyWait(Machine& machine) override { runner_.OnKeyWait(machine); }
 
   void DrainAudio(Machine& machine) {
-    if (!wav_ && !capture_) return;
+    if (!wav_ && captures_.empty()) return;
     SoundKit& kit = machine.kit();
     for (;;) {
       const std::size_t got = kit.output().Read(chunk_);
       if (got == 0) return;
       const std::span<const std::uint8_t> bytes(chunk_.data(), got);
       if (wav_) wav_->Write(bytes, kit.output_format());
-      if (capture_) capture_->OnSound(bytes, kit.output_format(), kit.start_time());
+      for (Capture* capture : captures_) capture->OnSound(bytes, kit.output_format(), kit.start_time());
     }
   }
 
  private:
   ScriptRunner& runner_;
   WavWriter* wav_;
-  Capture* capture_;
+  std::vector<Capture*> captures_;
   CaptureProgress* progress_;
   bool keep_frames_;
   std::vector<std::uint8_t> chunk_ = std::vector<std::uint8_t>(16384);
@@ -104,6 +110,21 @@ class HeadlessHost : public Host {
 
 int RunProgram(const HostOptions& options, const MachineConfig& config,
                const std::function<void(Machine&)>& program, std::ostream& err) {
+  std::vector<CaptureSettings> captures;
+  if (!options.capture.empty() || !options.capture_size.empty() || !options.capture_fps.empty() ||
+      !options.capture_seconds.empty()) {
+    std::string error;
+    if (!ParseCaptureSettings(options, captures.emplace_back(), &error)) {
+      err << "obelisk: " << error << "\n";
+      return kExitBadScript;
+    }
+  }
+  return RunCapturing(options, config, program, captures, err);
+}
+
+int RunCapturing(const HostOptions& options, const MachineConfig& config,
+                 const std::function<void(Machine&)>& program, const std::vector<CaptureSettings>& settings,
+                 std::ostream& err) {
   Script script;
   if (!options.script.empty()) {
     std::ifstream in(options.script, std::ios::binary);
@@ -130,43 +151,37 @@ int RunProgram(const HostOptions& options, const MachineConfig& config,
     }
   }
 
-  std::optional<Capture> capture;
-  std::optional<CaptureProgress> progress;
-  if (!options.capture.empty() || !options.capture_size.empty() || !options.capture_fps.empty() ||
-      !options.capture_seconds.empty()) {
-    CaptureSettings settings;
+  // The run lasts as long as the longest capture; one without seconds
+  // lasts until the run ends.
+  std::vector<std::unique_ptr<Capture>> captures;
+  Ticks limit = 0;
+  bool unlimited = false;
+  for (const CaptureSettings& s : settings) {
     std::string error;
-    if (!ParseCaptureSettings(options, settings, &error)) {
-      err << "obelisk: " << error << "\n";
-      return kExitBadScript;
+    const Capture::Status status = captures.emplace_back(std::make_unique<Capture>(s))->Open(&error);
+    if (status != Capture::Status::kOk) {
+      err << "obelisk: --capture: " << error << "\n";
+      return status == Capture::Status::kCannotCreate ? kExitIoError : kExitEncoderUnavailable;
     }
-    switch (capture.emplace(settings).Open(&error)) {
-      case Capture::Status::kOk:
-        break;
-      case Capture::Status::kCannotCreate:
-        err << "obelisk: --capture: " << error << "\n";
-        return kExitIoError;
-      case Capture::Status::kEncoderUnavailable:
-        err << "obelisk: --capture: " << error << "\n";
-        return kExitEncoderUnavailable;
-    }
-    if (&err == &std::cerr && isatty(STDERR_FILENO)) progress.emplace(err, capture->settings());
+    limit = std::max(limit, s.limit);
+    unlimited = unlimited || s.limit == 0;
   }
+  if (unlimited) limit = 0;
+  std::optional<CaptureProgress> progress;
+  if (!captures.empty() && &err == &std::cerr && isatty(STDERR_FILENO)) progress.emplace(err, limit);
 
   // The machine is made last so it goes first: events it still holds at
   // the end point at the runner.
   ScriptRunner runner(std::move(script.commands), options.realtime, !options.script.empty());
   // A capture runs for its seconds whatever the program waits for; without
   // them it ends where the keys given end.
-  if (capture) {
-    runner.SetUsedUp(capture->settings().limit ? ScriptRunner::UsedUp::kRunOn : ScriptRunner::UsedUp::kStopDone);
-  }
-  HeadlessHost host(runner, wav ? &*wav : nullptr, capture ? &*capture : nullptr, progress ? &*progress : nullptr);
+  if (!captures.empty()) runner.SetUsedUp(limit ? ScriptRunner::UsedUp::kRunOn : ScriptRunner::UsedUp::kStopDone);
+  std::vector<Capture*> capture_list;
+  for (auto& c : captures) capture_list.push_back(c.get());
+  HeadlessHost host(runner, wav ? &*wav : nullptr, capture_list, progress ? &*progress : nullptr);
   auto machine = std::make_unique<Machine>(config);
   machine->SetHost(&host);
-  if (capture && capture->settings().limit) {
-    machine->Schedule(capture->settings().limit, [] { throw RunStopped{0, ""}; });
-  }
+  if (limit) machine->Schedule(limit, [] { throw RunStopped{0, ""}; });
   int code;
   bool capture_failed = false;
   try {
@@ -176,17 +191,19 @@ int RunProgram(const HostOptions& options, const MachineConfig& config,
     if (progress) progress->Clear();
     if (!stop.message.empty()) err << "obelisk: " << stop.message << "\n";
     code = stop.code;
-    capture_failed = capture && stop.code == kExitEncoderUnavailable;
+    capture_failed = !captures.empty() && stop.code == kExitEncoderUnavailable;
   }
-  if (capture && !capture_failed) {
+  if (!capture_failed) {
     host.DrainAudio(*machine);
-    std::string error;
-    const Capture::Status status = capture->Finish(machine->Now(), &error);
-    if (progress) progress->Clear();
-    if (status != Capture::Status::kOk) {
-      err << "obelisk: --capture: " << error << "\n";
-      code = status == Capture::Status::kCannotCreate ? kExitIoError : kExitEncoderUnavailable;
+    for (auto& capture : captures) {
+      std::string error;
+      const Capture::Status status = capture->Finish(machine->Now(), &error);
+      if (status != Capture::Status::kOk) {
+        err << "obelisk: --capture: " << error << "\n";
+        code = status == Capture::Status::kCannotCreate ? kExitIoError : kExitEncoderUnavailable;
+      }
     }
+    if (progress) progress->Clear();
   }
   if (wav) {
     host.DrainAudio(*machine);
