@@ -63,6 +63,19 @@ bool ParseSeconds(std::string_view text, Ticks& ticks) {
   return ticks > 0;
 }
 
+// Whether two frames make the same picture: the same display state, and the
+// same phase of the cursor's blink (8 frames) and the characters' (16).
+bool SamePicture(const Frame& a, const Frame& b) {
+  return a.graphics == b.graphics && (a.number / 8) % 2 == (b.number / 8) % 2 &&
+         (a.number / 16) % 2 == (b.number / 16) % 2 && a.char_map_select == b.char_map_select &&
+         a.start_address == b.start_address && a.preset_row_scan == b.preset_row_scan &&
+         a.max_scan_line == b.max_scan_line && a.line_compare == b.line_compare &&
+         a.cursor_address == b.cursor_address && a.cursor_start == b.cursor_start && a.cursor_end == b.cursor_end &&
+         a.cursor_disabled == b.cursor_disabled && a.blink_enabled == b.blink_enabled &&
+         a.attribute_palette == b.attribute_palette && a.dac == b.dac && a.teletype_cells == b.teletype_cells &&
+         a.framebuffer == b.framebuffer && a.text == b.text && a.font == b.font;
+}
+
 }  // namespace
 
 bool ParseCaptureSettings(const HostOptions& options, CaptureSettings& s, std::string* error) {
@@ -251,15 +264,12 @@ const std::vector<std::uint8_t>& Capture::ShownPicture() {
   }
   if (shown_drawn_) return picture_;
   shown_drawn_ = true;
-  RenderFrame(*shown_, rendered_);
   // Most frames show what the one before showed: only new pictures are
-  // enlarged again.
-  if (picture_.size() == bytes && rendered_.width == last_rendered_.width &&
-      rendered_.height == last_rendered_.height && rendered_.rgb == last_rendered_.rgb) {
-    return picture_;
-  }
+  // drawn and enlarged again.
+  if (drawn_ && picture_.size() == bytes && SamePicture(*shown_, *drawn_)) return picture_;
+  drawn_ = shown_;
+  RenderFrame(*shown_, rendered_);
   scaler_.Scale(rendered_, settings_.width_px, settings_.height_px, picture_);
-  std::swap(rendered_, last_rendered_);
   return picture_;
 }
 

@@ -93,7 +93,8 @@ class Capture {
   std::uint64_t frames_written_ = 0;
   std::shared_ptr<const Frame> shown_;
   bool shown_drawn_ = false;
-  Image rendered_, last_rendered_;
+  std::shared_ptr<const Frame> drawn_;  // the frame picture_ was drawn from
+  Image rendered_;
   std::vector<std::uint8_t> picture_;
   PictureScaler scaler_;
 

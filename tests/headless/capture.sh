@@ -46,10 +46,11 @@ ffmpeg -v error -i b.mkv -map 0 -f framemd5 b.md5
 
 # 3 s at 70.086 frames a second: instants 0 .. 210 lie before the end.
 [ "$(count_frames a.mkv)" = 211 ] || fail "a.mkv has $(count_frames a.mkv) frames, not 211"
-# The sound lasts as long: 211 frames of 1796/125875 s at 22050 Hz.
+# The sound lasts as long: 211 frames of 1796/125875 s at 22050 Hz are
+# 66383.2 sound frames.
 ffmpeg -v error -y -i a.mkv -map 0:a -f s16le sound.raw
 samples=$(($(stat -c %s sound.raw) / 4))
-[ "$samples" = 66384 ] || fail "a.mkv has $samples sound frames, not 66384"
+[ "$samples" = 66383 ] || fail "a.mkv has $samples sound frames, not 66383"
 # The music is there: not every sample is silence.
 [ "$(tr -d '\000' <sound.raw | head -c 1 | wc -c)" = 1 ] || fail "a.mkv is silent"
 
