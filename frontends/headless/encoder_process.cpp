@@ -62,7 +62,14 @@ EncoderProcess::Start EncoderProcess::Launch(const std::vector<std::string>& arg
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
-  const int rc = posix_spawnp(&pid_, kEncoderProgram, &actions, nullptr, argv.data(), environ);
+  // A group of its own: Ctrl-C at the terminal reaches obelisk alone, which
+  // then ends the encoder and removes what it wrote.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  const int rc = posix_spawnp(&pid_, kEncoderProgram, &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (pipe_input) close(fds[0]);
   if (rc != 0) {

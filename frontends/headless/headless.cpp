@@ -1,10 +1,12 @@
 // The headless front end: no screen, no keyboard; a script plays the reader.
 #include "frontends/headless/headless.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -25,6 +27,34 @@ namespace headless {
 namespace {
 
 constexpr int kExitIoError = 74;
+constexpr int kExitInterrupted = 130;  // 128 + SIGINT, as a shell reports it
+
+// Ctrl-C or a termination request while capturing: the run stops at the
+// next retrace and the capture's temporary files are removed.
+volatile std::sig_atomic_t g_interrupted = 0;
+extern "C" void NoteInterrupt(int) { g_interrupted = 1; }
+
+class InterruptGuard {
+ public:
+  InterruptGuard() {
+    g_interrupted = 0;
+    struct sigaction action {};
+    action.sa_handler = NoteInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &old_int_);
+    sigaction(SIGTERM, &action, &old_term_);
+  }
+  ~InterruptGuard() {
+    sigaction(SIGINT, &old_int_, nullptr);
+    sigaction(SIGTERM, &old_term_, nullptr);
+  }
+  InterruptGuard(const InterruptGuard&) = delete;
+  InterruptGuard& operator=(const InterruptGuard&) = delete;
+
+ private:
+  struct sigaction old_int_ {};
+  struct sigaction old_term_ {};
+};
 
 // While capturing to a terminal: virtual seconds done and the speed against
 // the wall clock, on one line of standard error redrawn a few times a second.
@@ -71,6 +101,7 @@ class HeadlessHost : public Host {
 
   void OnRetrace(Machine& machine) override {
     DrainAudio(machine);
+    if (!captures_.empty() && g_interrupted) throw RunStopped{kExitInterrupted, "--capture: interrupted; the video is not written"};
     if (keep_frames_ || !captures_.empty()) {
       auto frame = std::make_shared<const Frame>(machine.vga().Snapshot());
       for (Capture* capture : captures_) {
@@ -169,6 +200,8 @@ int RunCapturing(const HostOptions& options, const MachineConfig& config,
   if (unlimited) limit = 0;
   std::optional<CaptureProgress> progress;
   if (!captures.empty() && &err == &std::cerr && isatty(STDERR_FILENO)) progress.emplace(err, limit);
+  std::optional<InterruptGuard> interrupts;
+  if (!captures.empty()) interrupts.emplace();
 
   // The machine is made last so it goes first: events it still holds at
   // the end point at the runner.
@@ -191,7 +224,7 @@ int RunCapturing(const HostOptions& options, const MachineConfig& config,
     if (progress) progress->Clear();
     if (!stop.message.empty()) err << "obelisk: " << stop.message << "\n";
     code = stop.code;
-    capture_failed = !captures.empty() && stop.code == kExitEncoderUnavailable;
+    capture_failed = !captures.empty() && (stop.code == kExitEncoderUnavailable || stop.code == kExitInterrupted);
   }
   if (!capture_failed) {
     host.DrainAudio(*machine);
