@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,13 +27,22 @@ using obelisk::headless::CaptureFormat;
 using obelisk::headless::CaptureSettings;
 
 // The setup's five pages: Sound Blaster 16, port 220h, IRQ 5, DMA 1,
-// 44100 Hz. Each page empties the keyboard buffer before it asks.
-constexpr const char* kSetupScript =
-    "idle\nkey Down\nkey Down\nkey Down\nkey Down\nkey Enter\n"
-    "idle\nkey Down\nkey Enter\n"
-    "idle\nkey Down\nkey Down\nkey Enter\n"
-    "idle\nkey Down\nkey Enter\n"
-    "idle\nkey Down\nkey Down\nkey Down\nkey Down\nkey Down\nkey Down\nkey Down\nkey Enter\n";
+// 44100 Hz. The pick list drops keys typed ahead at each redraw, so each
+// key waits until the list asks again.
+std::string SetupScript() {
+  std::string script = "idle\n";
+  auto page = [&script](int downs) {
+    for (int i = 0; i < downs; ++i) script += "key Down\nidle\n";
+    script += "key Enter\nidle\n";
+  };
+  page(4);  // none, SB, SB 2.0, SB Pro, SB 16
+  page(1);  // 210h, 220h
+  page(2);  // 2, 3, 5
+  page(1);  // 0, 1
+  page(7);  // 8000 ... 44100
+  script.resize(script.size() - 5);  // the intro does not wait for a key
+  return script;
+}
 
 double CpuSeconds(int who) {
   rusage u{};
@@ -76,10 +86,11 @@ void Run(const fs::path& work, const std::string& name, const std::vector<Captur
   if (list.empty()) {
     // The same minute with nothing written: a capture to /dev/null would
     // still encode, so the program runs under a wait in the script instead.
-    std::ofstream(work / "plain.script") << kSetupScript << "wait " << static_cast<int>(seconds * 1000) << "ms\n";
+    std::ofstream(work / "plain.script") << SetupScript() << "wait " << static_cast<int>(seconds * 1000) << "ms\n";
     options.script = (work / "plain.script").string();
-    code = obelisk::headless::RunProgram(options, config, obelisk::reader::MagazineMain, std::cerr);
-    if (code == 124) code = 0;  // the menu waits for a key after the wait: the minute ran
+    std::ostringstream quiet;  // it ends where the menu waits for a key once the wait is over
+    code = obelisk::headless::RunProgram(options, config, obelisk::reader::MagazineMain, quiet);
+    if (code == 124) code = 0;
   } else {
     code = obelisk::headless::RunCapturing(options, config, obelisk::reader::MagazineMain, list, std::cerr);
   }
@@ -110,7 +121,7 @@ int main(int argc, char** argv) {
   }
   const fs::path work = fs::temp_directory_path() / ("obelisk-bench-capture-" + std::to_string(getpid()));
   fs::create_directories(work);
-  std::ofstream(work / "setup.script") << kSetupScript;
+  std::ofstream(work / "setup.script") << SetupScript();
   std::printf("files in %s\n", work.c_str());
 
   // The display's own rate, 25175000 / (800 x 449) frames a second.

@@ -183,12 +183,20 @@ Capture::Status Capture::Open(std::string* error) {
     }
   }
 
+  // Video for sharing gets its Y'CbCr planes from here, converted only when
+  // the picture changes; the lossless and GIF forms take RGB.
+  const char* pixels = settings_.format == CaptureFormat::kMp4    ? "yuv420p"
+                       : settings_.format == CaptureFormat::kWebm ? "yuv444p"
+                                                                  : "rgb24";
   std::vector<std::string> args = {
       "-hide_banner", "-nostats", "-loglevel", "error", "-y",
-      "-f", "rawvideo", "-pix_fmt", "rgb24",
+      "-f", "rawvideo", "-pix_fmt", pixels,
       "-video_size", std::to_string(settings_.width_px) + "x" + std::to_string(settings_.height_px),
       "-framerate", std::to_string(settings_.fps_num) + "/" + std::to_string(settings_.fps_den),
       "-i", "pipe:0"};
+  if (settings_.format == CaptureFormat::kMp4 || settings_.format == CaptureFormat::kWebm) {
+    args.insert(args.end() - 2, {"-color_range", "tv", "-colorspace", "bt709"});
+  }
   // Colour video is told that its matrix is BT.709, as players assume for
   // anything of this size and larger.
   const std::vector<std::string> bt709 = {"-colorspace", "bt709", "-color_primaries", "bt709",
@@ -199,13 +207,11 @@ Capture::Status Capture::Open(std::string* error) {
       args.insert(args.end(), {"-c:v", "libx264rgb", "-qp", "0", "-preset", "ultrafast"});
       break;
     case CaptureFormat::kMp4:
-      args.insert(args.end(), {"-vf", "scale=out_color_matrix=bt709:out_range=tv", "-c:v", "libx264",
-                               "-pix_fmt", "yuv420p", "-preset", "veryfast", "-crf", "18"});
+      args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18"});
       args.insert(args.end(), bt709.begin(), bt709.end());
       break;
     case CaptureFormat::kWebm:
-      args.insert(args.end(), {"-vf", "scale=out_color_matrix=bt709:out_range=tv", "-c:v", "libvpx-vp9",
-                               "-pix_fmt", "yuv444p", "-deadline", "realtime", "-cpu-used", "8", "-row-mt", "1",
+      args.insert(args.end(), {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-row-mt", "1",
                                "-crf", "30", "-b:v", "0"});
       args.insert(args.end(), bt709.begin(), bt709.end());
       break;
@@ -256,10 +262,19 @@ bool Capture::EmitUntil(Ticks t) {
   }
 }
 
+std::size_t Capture::PictureBytes() const {
+  const std::size_t plane = static_cast<std::size_t>(settings_.width_px) * settings_.height_px;
+  return settings_.format == CaptureFormat::kMp4 ? plane + 2 * (plane / 4) : plane * 3;
+}
+
 const std::vector<std::uint8_t>& Capture::ShownPicture() {
-  const std::size_t bytes = static_cast<std::size_t>(settings_.width_px) * settings_.height_px * 3;
+  const std::size_t bytes = PictureBytes();
   if (!shown_) {
-    picture_.assign(bytes, 0);  // the monitor before the first frame
+    // The monitor before the first frame: black.
+    const std::vector<std::uint8_t> black(static_cast<std::size_t>(settings_.width_px) * settings_.height_px * 3, 0);
+    if (settings_.format == CaptureFormat::kMp4) RgbToYuv420(black, settings_.width_px, settings_.height_px, picture_);
+    else if (settings_.format == CaptureFormat::kWebm) RgbToYuv444(black, settings_.width_px, settings_.height_px, picture_);
+    else picture_ = black;
     return picture_;
   }
   if (shown_drawn_) return picture_;
@@ -269,7 +284,20 @@ const std::vector<std::uint8_t>& Capture::ShownPicture() {
   if (drawn_ && picture_.size() == bytes && SamePicture(*shown_, *drawn_)) return picture_;
   drawn_ = shown_;
   RenderFrame(*shown_, rendered_);
-  scaler_.Scale(rendered_, settings_.width_px, settings_.height_px, picture_);
+  switch (settings_.format) {
+    case CaptureFormat::kMp4:
+      scaler_.Scale(rendered_, settings_.width_px, settings_.height_px, scaled_);
+      RgbToYuv420(scaled_, settings_.width_px, settings_.height_px, picture_);
+      break;
+    case CaptureFormat::kWebm:
+      scaler_.Scale(rendered_, settings_.width_px, settings_.height_px, scaled_);
+      RgbToYuv444(scaled_, settings_.width_px, settings_.height_px, picture_);
+      break;
+    case CaptureFormat::kMkv:
+    case CaptureFormat::kGif:
+      scaler_.Scale(rendered_, settings_.width_px, settings_.height_px, picture_);
+      break;
+  }
   return picture_;
 }
 

@@ -10,7 +10,7 @@
 // out, in the format of its first start; it is cut or padded at the end to
 // the pictures' length.
 //
-// The encoder is Debian's ffmpeg as a child process: raw RGB pictures go
+// The encoder is Debian's ffmpeg as a child process: raw pictures go
 // through a pipe while the run goes on, the sound into a file beside the
 // target, and a second short ffmpeg run puts both into the target's
 // container. Everything is written under temporary names in the target's
@@ -81,6 +81,7 @@ class Capture {
   Ticks InstantOf(std::uint64_t output_frame) const;
   bool EmitUntil(Ticks t);
   const std::vector<std::uint8_t>& ShownPicture();
+  std::size_t PictureBytes() const;
   void PadSound(std::uint64_t until_frame);
   void RemoveTemporaries();
 
@@ -95,7 +96,8 @@ class Capture {
   bool shown_drawn_ = false;
   std::shared_ptr<const Frame> drawn_;  // the frame picture_ was drawn from
   Image rendered_;
-  std::vector<std::uint8_t> picture_;
+  std::vector<std::uint8_t> scaled_;   // RGB, before Y'CbCr
+  std::vector<std::uint8_t> picture_;  // what the encoder is fed
   PictureScaler scaler_;
 
   FILE* sound_file_ = nullptr;

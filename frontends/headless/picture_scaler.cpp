@@ -73,4 +73,66 @@ void PictureScaler::Scale(const Image& in, int width, int height, std::vector<st
   }
 }
 
+namespace {
+
+// BT.709: Y' = 0.2126 R + 0.7152 G + 0.0722 B; limited range puts Y' on
+// 16-235 and Cb, Cr on 16-240. Weights in 1/65536, inputs 0-255 (or a sum
+// of four, with `scale` 4).
+constexpr std::int64_t kOne = 65536;
+constexpr std::int64_t kYr = 11966, kYg = 40254, kYb = 4064;      // x 219/255
+constexpr std::int64_t kCbR = -6596, kCbG = -22189, kCbB = 28784;  // (B - Y') / 1.8556 x 224/255
+constexpr std::int64_t kCrR = 28784, kCrG = -26145, kCrB = -2639;  // (R - Y') / 1.5748 x 224/255
+
+std::uint8_t Clamp(std::int64_t v) { return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+std::uint8_t Luma(std::int64_t r, std::int64_t g, std::int64_t b) {
+  return Clamp(16 + (kYr * r + kYg * g + kYb * b + kOne / 2) / kOne);
+}
+// Around 128, rounded to nearest: the numerator stays positive.
+std::uint8_t Chroma(std::int64_t weighted, std::int64_t scale) {
+  const std::int64_t unit = scale * kOne;
+  return Clamp((128 * unit + weighted + unit / 2) / unit);
+}
+std::uint8_t Cb(std::int64_t r, std::int64_t g, std::int64_t b, std::int64_t scale) {
+  return Chroma(kCbR * r + kCbG * g + kCbB * b, scale);
+}
+std::uint8_t Cr(std::int64_t r, std::int64_t g, std::int64_t b, std::int64_t scale) {
+  return Chroma(kCrR * r + kCrG * g + kCrB * b, scale);
+}
+
+}  // namespace
+
+void RgbToYuv444(const std::vector<std::uint8_t>& rgb, int width, int height, std::vector<std::uint8_t>& out) {
+  const std::size_t plane = static_cast<std::size_t>(width) * height;
+  out.resize(plane * 3);
+  for (std::size_t i = 0; i < plane; ++i) {
+    const std::int64_t r = rgb[i * 3], g = rgb[i * 3 + 1], b = rgb[i * 3 + 2];
+    out[i] = Luma(r, g, b);
+    out[plane + i] = Cb(r, g, b, 1);
+    out[2 * plane + i] = Cr(r, g, b, 1);
+  }
+}
+
+void RgbToYuv420(const std::vector<std::uint8_t>& rgb, int width, int height, std::vector<std::uint8_t>& out) {
+  const std::size_t plane = static_cast<std::size_t>(width) * height;
+  const int cw = width / 2, ch = height / 2;
+  const std::size_t chroma = static_cast<std::size_t>(cw) * ch;
+  out.resize(plane + 2 * chroma);
+  for (std::size_t i = 0; i < plane; ++i) out[i] = Luma(rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]);
+  for (int y = 0; y < ch; ++y) {
+    for (int x = 0; x < cw; ++x) {
+      std::int64_t r = 0, g = 0, b = 0;
+      for (int dy = 0; dy < 2; ++dy) {
+        const std::uint8_t* p = &rgb[((static_cast<std::size_t>(2 * y + dy) * width) + 2 * x) * 3];
+        r += p[0] + p[3];
+        g += p[1] + p[4];
+        b += p[2] + p[5];
+      }
+      const std::size_t at = static_cast<std::size_t>(y) * cw + x;
+      out[plane + at] = Cb(r, g, b, 4);
+      out[plane + chroma + at] = Cr(r, g, b, 4);
+    }
+  }
+}
+
 }  // namespace obelisk::headless

@@ -30,4 +30,11 @@ class PictureScaler {
   std::vector<std::uint8_t> wide_;  // every source row scaled across
 };
 
+// RGB to BT.709 limited-range Y'CbCr planes, as video for sharing expects:
+// 4:4:4, or 4:2:0 with each chroma sample the mean of a 2x2 block (width
+// and height even). Only pictures that changed are converted, which costs
+// far less than the encoder converting every frame.
+void RgbToYuv444(const std::vector<std::uint8_t>& rgb, int width, int height, std::vector<std::uint8_t>& out);
+void RgbToYuv420(const std::vector<std::uint8_t>& rgb, int width, int height, std::vector<std::uint8_t>& out);
+
 }  // namespace obelisk::headless
