@@ -286,12 +286,9 @@ const std::vector<std::uint8_t>& Capture::ShownPicture() {
   RenderFrame(*shown_, rendered_);
   switch (settings_.format) {
     case CaptureFormat::kMp4:
-      scaler_.Scale(rendered_, settings_.width_px, settings_.height_px, scaled_);
-      RgbToYuv420(scaled_, settings_.width_px, settings_.height_px, picture_);
-      break;
     case CaptureFormat::kWebm:
-      scaler_.Scale(rendered_, settings_.width_px, settings_.height_px, scaled_);
-      RgbToYuv444(scaled_, settings_.width_px, settings_.height_px, picture_);
+      yuv_scaler_.Scale(rendered_, settings_.width_px, settings_.height_px, settings_.format == CaptureFormat::kMp4,
+                        picture_);
       break;
     case CaptureFormat::kMkv:
     case CaptureFormat::kGif:

@@ -96,9 +96,9 @@ class Capture {
   bool shown_drawn_ = false;
   std::shared_ptr<const Frame> drawn_;  // the frame picture_ was drawn from
   Image rendered_;
-  std::vector<std::uint8_t> scaled_;   // RGB, before Y'CbCr
   std::vector<std::uint8_t> picture_;  // what the encoder is fed
   PictureScaler scaler_;
+  YuvPictureScaler yuv_scaler_;
 
   FILE* sound_file_ = nullptr;
   std::optional<AudioFormat> sound_format_;

@@ -1,6 +1,7 @@
 // Sharp enlargement of the monitor's picture for video.
 #include "frontends/headless/picture_scaler.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace obelisk::headless {
@@ -133,6 +134,83 @@ void RgbToYuv420(const std::vector<std::uint8_t>& rgb, int width, int height, st
       out[plane + chroma + at] = Cr(r, g, b, 4);
     }
   }
+}
+
+// In units of 1/(from * to): output sample i covers [i * from, (i + 1) *
+// from) and source sample s covers [s * to, (s + 1) * to).
+PlaneScaler::Taps PlaneScaler::Make(int from, int to) {
+  Taps t;
+  for (int i = 0; i < to; ++i) {
+    const std::int64_t begin = static_cast<std::int64_t>(i) * from, end = begin + from;
+    const int first = static_cast<int>(begin / to), last = static_cast<int>((end - 1) / to);
+    t.first.push_back(first);
+    t.count.push_back(last - first + 1);
+    t.start.push_back(t.weights.size());
+    std::uint32_t given = 0;
+    for (int src = first; src <= last; ++src) {
+      const std::int64_t lo = std::max<std::int64_t>(begin, static_cast<std::int64_t>(src) * to);
+      const std::int64_t hi = std::min<std::int64_t>(end, static_cast<std::int64_t>(src + 1) * to);
+      auto w = static_cast<std::uint32_t>(((hi - lo) * 65536 + from / 2) / from);
+      if (src == last) w = 65536 - given;  // the shares add up to one exactly
+      given += w;
+      t.weights.push_back(w);
+    }
+  }
+  return t;
+}
+
+void PlaneScaler::Scale(const std::uint8_t* in, int in_w, int in_h, std::uint8_t* out, int out_w, int out_h) {
+  if (in_w != in_w_ || in_h != in_h_ || out_w != out_w_ || out_h != out_h_) {
+    in_w_ = in_w;
+    in_h_ = in_h;
+    out_w_ = out_w;
+    out_h_ = out_h;
+    across_ = Make(in_w, out_w);
+    down_ = Make(in_h, out_h);
+  }
+  const auto ow = static_cast<std::size_t>(out_w);
+  wide_.resize(ow * static_cast<std::size_t>(in_h));
+  for (int y = 0; y < in_h; ++y) {
+    const std::uint8_t* src = in + static_cast<std::size_t>(y) * in_w;
+    std::uint8_t* dst = wide_.data() + static_cast<std::size_t>(y) * ow;
+    if (in_w == out_w) {
+      std::memcpy(dst, src, ow);
+      continue;
+    }
+    for (std::size_t x = 0; x < ow; ++x) {
+      const std::uint32_t* w = &across_.weights[across_.start[x]];
+      const std::uint8_t* s = src + across_.first[x];
+      std::uint32_t sum = 32768;
+      for (int k = 0; k < across_.count[x]; ++k) sum += s[k] * w[k];
+      dst[x] = static_cast<std::uint8_t>(sum >> 16);
+    }
+  }
+  for (int y = 0; y < out_h; ++y) {
+    std::uint8_t* dst = out + static_cast<std::size_t>(y) * ow;
+    const std::uint8_t* first = wide_.data() + static_cast<std::size_t>(down_.first[y]) * ow;
+    const int count = down_.count[y];
+    if (count == 1) {
+      std::memcpy(dst, first, ow);
+      continue;
+    }
+    const std::uint32_t* w = &down_.weights[down_.start[y]];
+    for (std::size_t x = 0; x < ow; ++x) {
+      std::uint32_t sum = 32768;
+      for (int k = 0; k < count; ++k) sum += first[static_cast<std::size_t>(k) * ow + x] * w[k];
+      dst[x] = static_cast<std::uint8_t>(sum >> 16);
+    }
+  }
+}
+
+void YuvPictureScaler::Scale(const Image& in, int width, int height, bool subsampled, std::vector<std::uint8_t>& out) {
+  RgbToYuv444(in.rgb, in.width, in.height, source_);
+  const std::size_t in_plane = static_cast<std::size_t>(in.width) * in.height;
+  const int cw = subsampled ? width / 2 : width, ch = subsampled ? height / 2 : height;
+  const std::size_t luma = static_cast<std::size_t>(width) * height, chroma = static_cast<std::size_t>(cw) * ch;
+  out.resize(luma + 2 * chroma);
+  luma_.Scale(source_.data(), in.width, in.height, out.data(), width, height);
+  chroma_.Scale(source_.data() + in_plane, in.width, in.height, out.data() + luma, cw, ch);
+  chroma_.Scale(source_.data() + 2 * in_plane, in.width, in.height, out.data() + luma + chroma, cw, ch);
 }
 
 }  // namespace obelisk::headless

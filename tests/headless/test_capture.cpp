@@ -131,3 +131,44 @@ TEST(PictureScaler, WholeMultiplesKeepHardEdgesAndSeamsMixOnlyTwoPixels) {
 
 }  // namespace
 }  // namespace obelisk::headless
+
+namespace obelisk::headless {
+namespace {
+
+TEST(PlaneScaler, CopiesWholeMultiplesAndAveragesWhatItShrinks) {
+  const std::vector<std::uint8_t> in = {0, 100, 200, 50};  // 4 x 1
+  PlaneScaler scaler;
+  std::vector<std::uint8_t> out(8);
+  scaler.Scale(in.data(), 4, 1, out.data(), 8, 1);
+  EXPECT_EQ(out, (std::vector<std::uint8_t>{0, 0, 100, 100, 200, 200, 50, 50}));
+  out.assign(2, 0);
+  scaler.Scale(in.data(), 4, 1, out.data(), 2, 1);
+  EXPECT_EQ(out, (std::vector<std::uint8_t>{50, 125}));
+  // Three into two: the middle sample is shared half and half.
+  out.assign(2, 0);
+  scaler.Scale(in.data(), 3, 1, out.data(), 2, 1);
+  EXPECT_EQ(out, (std::vector<std::uint8_t>{33, 167}));  // (0*2+100)/3, (100+200*2)/3
+}
+
+TEST(YuvPictureScaler, GreysKeepTheirLevelAndColoursTheirSign) {
+  Image img;
+  img.width = 4;
+  img.height = 2;
+  img.rgb = {0, 0, 0, 255, 255, 255, 255, 0, 0, 255, 0, 0,  //
+             0, 0, 0, 255, 255, 255, 255, 0, 0, 255, 0, 0};
+  YuvPictureScaler scaler;
+  std::vector<std::uint8_t> out;
+  scaler.Scale(img, 4, 2, true, out);
+  ASSERT_EQ(out.size(), 8u + 2 + 2);
+  // Limited range: black at 16, white at 235; red's luma 0.2126 of it.
+  EXPECT_EQ(out[0], 16);
+  EXPECT_EQ(out[1], 235);
+  EXPECT_EQ(out[2], 63);
+  EXPECT_EQ(out[8], 128);   // Cb of black and white together: no colour
+  EXPECT_EQ(out[10], 128);  // Cr likewise
+  EXPECT_LT(out[9], 128);   // red: Cb below the middle
+  EXPECT_EQ(out[11], 240);  // and Cr at the top of its range
+}
+
+}  // namespace
+}  // namespace obelisk::headless
