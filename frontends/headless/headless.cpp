@@ -103,7 +103,7 @@ class HeadlessHost : public Host {
     DrainAudio(machine);
     if (!captures_.empty() && g_interrupted) throw RunStopped{kExitInterrupted, "--capture: interrupted; the video is not written"};
     if (keep_frames_ || !captures_.empty()) {
-      auto frame = std::make_shared<const Frame>(machine.vga().Snapshot());
+      std::shared_ptr<const Frame> frame = TakeFrame(machine);
       for (Capture* capture : captures_) {
         if (!capture->OnFrame(frame, machine.Now())) {
           throw RunStopped{kExitEncoderUnavailable, "--capture: " + capture->Failure()};
@@ -115,6 +115,20 @@ class HeadlessHost : public Host {
     runner_.OnRetrace(machine);
   }
   void OnKeyWait(Machine& machine) override { runner_.OnKeyWait(machine); }
+
+  // A frame is large (text memory and font, 128 KiB): one that nobody
+  // holds any more is filled again instead of allocating a new one at
+  // every retrace.
+  std::shared_ptr<const Frame> TakeFrame(Machine& machine) {
+    for (std::shared_ptr<Frame>& spare : frames_) {
+      if (spare.use_count() == 1) {
+        *spare = machine.vga().Snapshot();
+        return spare;
+      }
+    }
+    frames_.push_back(std::make_shared<Frame>(machine.vga().Snapshot()));
+    return frames_.back();
+  }
 
   void DrainAudio(Machine& machine) {
     if (!wav_ && captures_.empty()) return;
@@ -134,6 +148,7 @@ class HeadlessHost : public Host {
   std::vector<Capture*> captures_;
   CaptureProgress* progress_;
   bool keep_frames_;
+  std::vector<std::shared_ptr<Frame>> frames_;
   std::vector<std::uint8_t> chunk_ = std::vector<std::uint8_t>(16384);
 };
 

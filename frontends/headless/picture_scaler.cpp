@@ -80,9 +80,9 @@ namespace {
 // 16-235 and Cb, Cr on 16-240. Weights in 1/65536, inputs 0-255 (or a sum
 // of four, with `scale` 4).
 constexpr std::int64_t kOne = 65536;
-constexpr std::int64_t kYr = 11966, kYg = 40254, kYb = 4064;      // x 219/255
-constexpr std::int64_t kCbR = -6596, kCbG = -22189, kCbB = 28784;  // (B - Y') / 1.8556 x 224/255
-constexpr std::int64_t kCrR = 28784, kCrG = -26145, kCrB = -2639;  // (R - Y') / 1.5748 x 224/255
+constexpr std::int32_t kYr = 11966, kYg = 40254, kYb = 4064;      // x 219/255
+constexpr std::int32_t kCbR = -6596, kCbG = -22189, kCbB = 28784;  // (B - Y') / 1.8556 x 224/255
+constexpr std::int32_t kCrR = 28784, kCrG = -26145, kCrB = -2639;  // (R - Y') / 1.5748 x 224/255
 
 std::uint8_t Clamp(std::int64_t v) { return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
@@ -106,11 +106,16 @@ std::uint8_t Cr(std::int64_t r, std::int64_t g, std::int64_t b, std::int64_t sca
 void RgbToYuv444(const std::vector<std::uint8_t>& rgb, int width, int height, std::vector<std::uint8_t>& out) {
   const std::size_t plane = static_cast<std::size_t>(width) * height;
   out.resize(plane * 3);
+  std::uint8_t* y = out.data();
+  std::uint8_t* cb = y + plane;
+  std::uint8_t* cr = cb + plane;
+  // 32 bits hold every sum: 255 x 65536 x 1 is under 2^24 x 2^7.
+  constexpr std::int32_t kHalf = 1 << 15;
   for (std::size_t i = 0; i < plane; ++i) {
-    const std::int64_t r = rgb[i * 3], g = rgb[i * 3 + 1], b = rgb[i * 3 + 2];
-    out[i] = Luma(r, g, b);
-    out[plane + i] = Cb(r, g, b, 1);
-    out[2 * plane + i] = Cr(r, g, b, 1);
+    const std::int32_t r = rgb[i * 3], g = rgb[i * 3 + 1], b = rgb[i * 3 + 2];
+    y[i] = static_cast<std::uint8_t>(16 + ((kYr * r + kYg * g + kYb * b + kHalf) >> 16));
+    cb[i] = static_cast<std::uint8_t>((128 * 65536 + kCbR * r + kCbG * g + kCbB * b + kHalf) >> 16);
+    cr[i] = static_cast<std::uint8_t>((128 * 65536 + kCrR * r + kCrG * g + kCrB * b + kHalf) >> 16);
   }
 }
 
@@ -156,6 +161,7 @@ PlaneScaler::Taps PlaneScaler::Make(int from, int to) {
       t.weights.push_back(w);
     }
   }
+  t.single = std::all_of(t.count.begin(), t.count.end(), [](int c) { return c == 1; });
   return t;
 }
 
@@ -177,6 +183,10 @@ void PlaneScaler::Scale(const std::uint8_t* in, int in_w, int in_h, std::uint8_t
       std::memcpy(dst, src, ow);
       continue;
     }
+    if (across_.single) {
+      for (std::size_t x = 0; x < ow; ++x) dst[x] = src[across_.first[x]];
+      continue;
+    }
     for (std::size_t x = 0; x < ow; ++x) {
       const std::uint32_t* w = &across_.weights[across_.start[x]];
       const std::uint8_t* s = src + across_.first[x];
@@ -194,6 +204,13 @@ void PlaneScaler::Scale(const std::uint8_t* in, int in_w, int in_h, std::uint8_t
       continue;
     }
     const std::uint32_t* w = &down_.weights[down_.start[y]];
+    if (count == 2) {
+      // The common seam of an enlargement, in a loop the compiler widens.
+      const std::uint8_t* second = first + ow;
+      const std::uint32_t w0 = w[0], w1 = w[1];
+      for (std::size_t x = 0; x < ow; ++x) dst[x] = static_cast<std::uint8_t>((first[x] * w0 + second[x] * w1 + 32768) >> 16);
+      continue;
+    }
     for (std::size_t x = 0; x < ow; ++x) {
       std::uint32_t sum = 32768;
       for (int k = 0; k < count; ++k) sum += first[static_cast<std::size_t>(k) * ow + x] * w[k];

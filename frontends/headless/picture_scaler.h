@@ -43,6 +43,7 @@ class PlaneScaler {
     std::vector<int> count;               // how many source samples
     std::vector<std::uint32_t> weights;   // count[i] weights in 1/65536 each, from `start[i]`
     std::vector<std::size_t> start;
+    bool single = false;                  // every output sample is one source sample
   };
   static Taps Make(int from, int to);
 
