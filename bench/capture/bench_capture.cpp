@@ -100,8 +100,11 @@ void Run(const fs::path& work, const std::string& name, const std::vector<Captur
     std::printf("%-10s failed with exit code %d\n", name.c_str(), code);
     return;
   }
-  std::printf("%-10s %5.1f s captured in %6.2f s: %5.2fx real time (obelisk %.2f s, ffmpeg %.2f s of processor)\n",
-              name.c_str(), seconds, wall, seconds / wall, self, children);
+  // The processor time over the machine's two cores is the wall time the
+  // work needs when nothing else runs: the figure to read on a busy host.
+  std::printf("%-10s %5.1f s captured in %6.2f s: %5.2fx real time (obelisk %.2f s, ffmpeg %.2f s of processor;"
+              " %.2fx on two free cores)\n",
+              name.c_str(), seconds, wall, seconds / wall, self, children, seconds / ((self + children) / 2));
   for (const CaptureSettings& c : captures) {
     std::error_code ec;
     const auto bytes = fs::file_size(c.path, ec);
