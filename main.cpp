@@ -41,6 +41,15 @@ constexpr const char* kUsage =
     "  --realtime          headless: pace the clock against the wall clock\n"
     "  --fullscreen        window: start full screen\n"
     "  --export-art=DIR    write every embedded picture and page, then end\n"
+    "  --capture=FILE      headless: write a video of the run as the monitor shows\n"
+    "                      it, with the card's sound; .mkv (lossless), .mp4, .webm\n"
+    "                      or .gif (through ffmpeg)\n"
+    "  --capture-size=native|4:3|WxH\n"
+    "                      picture size (default native 720x400; .mp4: 1440x1080)\n"
+    "  --capture-fps=70|60|35|30|25\n"
+    "                      frames a second (default 70.086, the display's own;\n"
+    "                      .gif: 35)\n"
+    "  --capture-seconds=N capture N seconds of virtual time, keys or not\n"
     "  --help, -h, /?      this text\n"
     "  --version           the program's version\n"
     "  --                  the rest is DOS command line, even words starting --\n"
@@ -117,6 +126,14 @@ bool ParseArguments(int argc, char** argv, Parsed& parsed, std::string& error) {
       o.audio_out = *wav;
     } else if (auto art = ValueOf(arg, "--export-art")) {
       o.export_art = *art;
+    } else if (auto capture = ValueOf(arg, "--capture")) {
+      o.capture = *capture;
+    } else if (auto size = ValueOf(arg, "--capture-size")) {
+      o.capture_size = *size;
+    } else if (auto fps = ValueOf(arg, "--capture-fps")) {
+      o.capture_fps = *fps;
+    } else if (auto seconds = ValueOf(arg, "--capture-seconds")) {
+      o.capture_seconds = *seconds;
     } else if (auto cpu = ValueOf(arg, "--cpu")) {
       if (*cpu == "8086") o.cpu = CpuClass::k8086;
       else if (*cpu == "286") o.cpu = CpuClass::k286;
@@ -291,6 +308,14 @@ int Main(int argc, char** argv) {
   // Exporting the art needs no screen: the headless front end does it.
   HostOptions::Frontend frontend = options.frontend;
   if (!options.export_art.empty()) frontend = HostOptions::Frontend::kHeadless;
+  // So does a capture, which runs on virtual time alone.
+  if (!options.capture.empty()) {
+    if (frontend != HostOptions::Frontend::kAuto && frontend != HostOptions::Frontend::kHeadless) {
+      std::cerr << "obelisk: --capture runs with the headless front end\n\n" << kUsage;
+      return kExitUsage;
+    }
+    frontend = HostOptions::Frontend::kHeadless;
+  }
   if (frontend == HostOptions::Frontend::kAuto) frontend = PickAuto();
   return Launch(frontend, options, config);
 }

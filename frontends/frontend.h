@@ -21,6 +21,10 @@ struct HostOptions {
   CpuClass cpu = CpuClass::k386;
   bool realtime = false;     // headless
   std::string export_art;    // directory
+  std::string capture;          // headless: video path; the extension picks the format
+  std::string capture_size;     // native, 4:3 or WxH ("" : the format's own)
+  std::string capture_fps;      // 70, 60, 35, 30 or 25 ("" : the format's own)
+  std::string capture_seconds;  // virtual seconds ("" : until the run ends)
   bool fullscreen = false;   // window
   std::uint32_t heap_kib = 560;
 };

@@ -353,6 +353,8 @@ class SoundKit {
   // first start. Every byte in the ring is in this format.
   const AudioFormat& output_format() const { return format_; }
   AudioRing& output() { return output_; }
+  // When the card last started; its output is aligned to virtual time from there.
+  Ticks start_time() const { return start_time_; }
   // Frames rendered since start: the rate times the virtual time polled.
   std::uint64_t frames_rendered() const { return frames_rendered_; }
   const KitMusic* music() const { return music_.get(); }

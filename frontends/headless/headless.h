@@ -4,8 +4,10 @@
 
 #include <functional>
 #include <ostream>
+#include <vector>
 
 #include "frontends/frontend.h"
+#include "frontends/headless/capture.h"
 
 namespace obelisk::headless {
 
@@ -19,5 +21,12 @@ inline constexpr int kExitNoScriptFile = 66;
 // `err`.
 int RunProgram(const HostOptions& options, const MachineConfig& config,
                const std::function<void(Machine&)>& program, std::ostream& err);
+
+// The same run writing every capture in `captures` side by side from the
+// one run (options.capture and its companions are not looked at). The run
+// lasts as long as the longest of them.
+int RunCapturing(const HostOptions& options, const MachineConfig& config,
+                 const std::function<void(Machine&)>& program, const std::vector<CaptureSettings>& captures,
+                 std::ostream& err);
 
 }  // namespace obelisk::headless

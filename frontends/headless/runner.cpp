@@ -19,6 +19,7 @@ void ScriptRunner::Start(Machine& machine) {
 }
 
 void ScriptRunner::OnRetrace(Machine& machine) {
+  last_retrace_ = machine.Now();
   if (realtime_) {
     const auto due = wall_start_ + std::chrono::microseconds(static_cast<std::int64_t>(
                                        SecondsFromTicks(machine.Now() - virtual_start_) * 1e6));
@@ -33,17 +34,40 @@ void ScriptRunner::OnKeyWait(Machine& machine) {
     bool& flag;
     ~Reset() { flag = false; }
   } reset{in_key_wait_};
+  if (!key_wait_since_) key_wait_since_ = machine.Now();
 
-  if (waiting_ == Waiting::kKeyWait) {
+  // The machine asks again after every event while the wait goes on, so a
+  // retrace that ends inside it is seen at the next call.
+  if (waiting_ == Waiting::kKeyWait && WaitShown()) {
     ++next_;
     Resume(machine);
   } else if (waiting_ == Waiting::kRoom) {
     Resume(machine);
   }
   if (waiting_ == Waiting::kNothing && Done() && machine.keyboard().empty()) {
-    throw RunStopped{kExitScriptUsedUp, have_script_ ? "the script is used up while the program waits for a key"
-                                                     : "the program waits for a key and no script gives one"};
+    switch (used_up_) {
+      case UsedUp::kStopWith124:
+        throw RunStopped{kExitScriptUsedUp, have_script_ ? "the script is used up while the program waits for a key"
+                                                         : "the program waits for a key and no script gives one"};
+      case UsedUp::kStopDone:
+        throw RunStopped{0, ""};
+      case UsedUp::kRunOn:
+        break;
+    }
   }
+}
+
+bool ScriptRunner::LooksAtScreen() const {
+  return std::any_of(commands_.begin(), commands_.end(), [](const ScriptCommand& c) {
+    return c.kind == ScriptCommand::Kind::kSnap || c.kind == ScriptCommand::Kind::kExpect;
+  });
+}
+
+Frame ScriptRunner::ShownFrame(Machine& machine) const {
+  // After the end nothing changes the screen any more: the next frame, and
+  // every one after it, shows it as it is.
+  if (ended_ || !shown_) return machine.vga().Snapshot();
+  return *shown_;
 }
 
 void ScriptRunner::Resume(Machine& machine) {
@@ -70,12 +94,14 @@ bool ScriptRunner::Execute(Machine& machine, const ScriptCommand& cmd) {
       }
       break;
     case Kind::kCtrlBreak:
+      key_wait_since_.reset();
       machine.bios().PressCtrlBreak();
       RememberPushed(cmd);
       break;
     case Kind::kIdle:
-      // Already inside a key wait that no key has answered: that is idle.
-      if (in_key_wait_ && machine.keyboard().empty()) break;
+      // Already inside a key wait that no key has answered, and shown: that
+      // is idle.
+      if (in_key_wait_ && machine.keyboard().empty() && WaitShown()) break;
       waiting_ = Waiting::kKeyWait;
       ArmTimeout(machine, "the program did not wait for a key");
       return false;
@@ -89,11 +115,11 @@ bool ScriptRunner::Execute(Machine& machine, const ScriptCommand& cmd) {
       return false;
     case Kind::kSnap: {
       std::string error;
-      if (!WriteSnapshot(machine.vga().Snapshot(), cmd.name, &error)) Fail(cmd, error);
+      if (!WriteSnapshot(ShownFrame(machine), cmd.name, &error)) Fail(cmd, error);
       break;
     }
     case Kind::kExpect: {
-      const VisibleCells cells = machine.vga().Snapshot().VisibleCells();
+      const VisibleCells cells = ShownFrame(machine).VisibleCells();
       if (!RowShows(cells, cmd.column, cmd.row, cmd.text)) {
         Fail(cmd, "row " + std::to_string(cmd.row) + " reads \"" + ToUtf8(RowText(cells, cmd.row)) + "\"");
       }
@@ -104,6 +130,7 @@ bool ScriptRunner::Execute(Machine& machine, const ScriptCommand& cmd) {
 }
 
 bool ScriptRunner::PushKeys(Machine& machine, const ScriptCommand& cmd) {
+  key_wait_since_.reset();
   for (; key_index_ < cmd.keys.size(); ++key_index_) {
     if (!machine.bios().PressKey(cmd.keys[key_index_])) return false;
     RememberPushed(cmd);
@@ -148,6 +175,7 @@ void ScriptRunner::DisarmTimeout(Machine& machine) {
 
 int ScriptRunner::Finish(Machine& machine, int program_exit_code) {
   using Kind = ScriptCommand::Kind;
+  ended_ = true;
   DisarmTimeout(machine);
   // A wait or idle the program's end interrupted returns at once; a key
   // line half pushed cannot be finished.

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -32,14 +33,30 @@ inline constexpr int kExitScriptUsedUp = 124;
 //   key, type   push into the BIOS buffer and go on at once; a key that
 //               finds the buffer full waits for room (checked at every
 //               retrace and key wait)
-//   idle        waits for the next key wait with an empty buffer
+//   idle        waits for the next key wait with an empty buffer, and in
+//               it for the end of a retrace, so that the screen the program
+//               waits on is the one the monitor shows
 //   wait D      waits for an event it scheduled at Now() + D
 // and resumes from the hook that ends the wait. `idle` and waiting for room
 // fail after 10 minutes of virtual time. Used up while the program waits for
 // a key, it stops the run with 124; a failed step stops it with 3.
+//
+// `snap` and `expect` look at the picture the monitor shows: the frame the
+// host took at the end of the last retrace (SetShown), or, once the program
+// has ended, its last screen.
 class ScriptRunner : public Host {
  public:
+  // What a key wait does once the script is used up: stop the run with 124
+  // (and a message), stop it as done (exit code 0, no message), or let the
+  // program wait on while virtual time runs.
+  enum class UsedUp { kStopWith124, kStopDone, kRunOn };
+
   ScriptRunner(std::vector<ScriptCommand> commands, bool realtime, bool have_script = true);
+  void SetUsedUp(UsedUp used_up) { used_up_ = used_up; }
+
+  // Whether any line looks at the screen, so the host keeps the shown frame.
+  bool LooksAtScreen() const;
+  void SetShown(std::shared_ptr<const Frame> frame) { shown_ = std::move(frame); }
 
   // Before the program starts: the lines up to the first that waits.
   void Start(Machine& machine);
@@ -83,6 +100,16 @@ class ScriptRunner : public Host {
   // name every key a full buffer can hold.
   std::deque<const ScriptCommand*> pushed_;
   std::ostream* warnings_ = nullptr;
+  UsedUp used_up_ = UsedUp::kStopWith124;
+
+  // The current key wait began at key_wait_since_ (cleared when a key goes
+  // in); the last retrace ended at last_retrace_.
+  std::optional<Ticks> key_wait_since_;
+  std::optional<Ticks> last_retrace_;
+  bool WaitShown() const { return key_wait_since_ && last_retrace_ && *last_retrace_ >= *key_wait_since_; }
+  Frame ShownFrame(Machine& machine) const;
+  std::shared_ptr<const Frame> shown_;
+  bool ended_ = false;
 
   bool realtime_;
   std::chrono::steady_clock::time_point wall_start_;

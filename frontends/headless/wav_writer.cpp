@@ -41,17 +41,22 @@ void WavWriter::Drain(AudioRing& ring, const AudioFormat& format) {
   for (;;) {
     const std::size_t got = ring.Read(chunk);
     if (got == 0) return;
-    if (format.rate_hz == 0 || format.frame_bytes() == 0) continue;
-    if (!have_format_) {
-      format_ = format;
-      have_format_ = true;
-    }
-    if (!(format == format_)) continue;
-    const std::uint64_t room = kMaxDataBytes - data_bytes_;
-    const std::size_t keep = static_cast<std::size_t>(std::min<std::uint64_t>(got, room));
-    out_.write(reinterpret_cast<const char*>(chunk.data()), static_cast<std::streamsize>(keep));
-    data_bytes_ += keep;
+    Write(std::span<const std::uint8_t>(chunk.data(), got), format);
   }
+}
+
+void WavWriter::Write(std::span<const std::uint8_t> bytes, const AudioFormat& format) {
+  if (!out_.is_open()) return;
+  if (format.rate_hz == 0 || format.frame_bytes() == 0) return;
+  if (!have_format_) {
+    format_ = format;
+    have_format_ = true;
+  }
+  if (!(format == format_)) return;
+  const std::uint64_t room = kMaxDataBytes - data_bytes_;
+  const std::size_t keep = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), room));
+  out_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(keep));
+  data_bytes_ += keep;
 }
 
 bool WavWriter::Close(std::string* error) {

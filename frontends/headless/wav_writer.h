@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <span>
 #include <string>
 
 #include "platform/audio_ring.h"
@@ -18,6 +19,8 @@ class WavWriter {
  public:
   bool Open(const std::string& path, std::string* error);
   void Drain(AudioRing& ring, const AudioFormat& format);
+  // Bytes already taken from the ring, in `format`.
+  void Write(std::span<const std::uint8_t> bytes, const AudioFormat& format);
   // Fills in the sizes in the header; false when the file could not be
   // written completely.
   bool Close(std::string* error);

@@ -227,5 +227,34 @@ TEST_F(HeadlessRun, KeysTheProgramFlushesUnreadAreWarnedAbout) {
   EXPECT_EQ(out.err, "");
 }
 
+// "one" is on the screen for frames 0-70; "two" goes in just after the
+// retrace that ends frame 70 and is first shown by the next one. A look in
+// between sees what the monitor shows, not what memory holds.
+void LateWriteProgram(Machine& m) {
+  Console& c = m.console();
+  c.ClearScreen();
+  c.Write("one");
+  m.AdvanceTo(DisplayTiming::RetraceEnd(70) + 100);
+  c.GotoXY(1, 1);
+  c.Write("two");
+  c.ReadKey();
+}
+
+TEST_F(HeadlessRun, SnapAndExpectSeeTheLastFrameShown) {
+  const Ticks between = DisplayTiming::RetraceEnd(70) + 2000;
+  ASSERT_LT(between, DisplayTiming::RetraceEnd(71));
+  const std::string script = "wait " + std::to_string(between * 1000 / kTimerInputHz + 1) + "ms\n" +
+                             "expect 1 1 \"one\"\nsnap " + Path("between") + "\n" +
+                             // idle returns once the screen the program waits on is shown
+                             "idle\nexpect 1 1 \"two\"\nsnap " + Path("waiting") + "\nkey Esc\n";
+  HostOptions options;
+  options.script = Path("script.txt");
+  std::ofstream(options.script) << script;
+  std::ostringstream err;
+  EXPECT_EQ(RunProgram(options, MachineConfig{}, LateWriteProgram, err), 0) << err.str();
+  EXPECT_EQ(ReadText("between.txt").substr(0, 3), "one");
+  EXPECT_EQ(ReadText("waiting.txt").substr(0, 3), "two");
+}
+
 }  // namespace
 }  // namespace obelisk::headless
