@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "frontends/window/graphics_card.h"
 #include "reader/startup.h"
 
 namespace obelisk {
@@ -16,6 +17,7 @@ namespace {
 
 // A failure of the program itself (sysexits' EX_SOFTWARE).
 constexpr int kExitInternalError = 70;
+constexpr Uint32 kVideoRetryDelayMs = 100;
 
 // SDL for one run: everything it started is shut down on the way out, so a
 // test can run the window again in the same process.
@@ -28,10 +30,18 @@ struct SdlRun {
 int RunProgram(const HostOptions& options, const MachineConfig& config,
                const std::function<void(Machine&)>& program, std::ostream& err, WindowProbe* probe,
                Drawing drawing) {
+  // Asked before SDL's video starts here, so that a desktop without a
+  // graphics card never loads OpenGL into this process.
+  if (drawing == Drawing::kAuto && !GraphicsCardPresent()) drawing = Drawing::kProcessor;
   SdlRun sdl;
+  // A display server that is busy accepting another client can hang up on
+  // a new one before its greeting; a second try a moment later gets in.
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    err << "obelisk: no window: " << SDL_GetError() << "\n";
-    return kExitNoWindow;
+    SDL_Delay(kVideoRetryDelayMs);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      err << "obelisk: no window: " << SDL_GetError() << "\n";
+      return kExitNoWindow;
+    }
   }
   MachineConfig machine_config = config;
   // With no sound system on the host, no card answers the magazine (its
