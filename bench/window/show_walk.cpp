@@ -1,6 +1,6 @@
 // bench_window_walk: the whole show in a window at the wall clock's pace,
 // keys typed as a reader would, with the sound card playing into SDL's
-// audio device: the sound setup (a Sound Blaster 16 chosen), the intro,
+// audio device: the sound setup (a Sound Blaster 16 at 44100 Hz), the intro,
 // a minute of the main menu with its music, the entry list, an article,
 // and out through the ending. Prints the sound device's underruns over the
 // walk, and the processor time and memory of the show menu while its music
@@ -136,16 +136,17 @@ int main(int argc, char** argv) {
 
   const SDL_Scancode down = SDL_SCANCODE_DOWN, enter = SDL_SCANCODE_RETURN, esc = SDL_SCANCODE_ESCAPE;
   std::vector<Step> steps = {
-      // The setup: the fifth card (Sound Blaster 16), then its port, IRQ,
-      // DMA channel and rate as offered.
+      // The setup: the fifth card (Sound Blaster 16), its port, IRQ and
+      // DMA channel as offered, and the last rate (44100 Hz).
       {down, SDLK_DOWN, 0.5}, {down, SDLK_DOWN, 0.2}, {down, SDLK_DOWN, 0.2}, {down, SDLK_DOWN, 0.2},
       {enter, SDLK_RETURN, 0.5}, {enter, SDLK_RETURN, 0.5}, {enter, SDLK_RETURN, 0.5}, {enter, SDLK_RETURN, 0.5},
-      {enter, SDLK_RETURN, 0.5},
+      {down, SDLK_DOWN, 0.2}, {down, SDLK_DOWN, 0.2}, {down, SDLK_DOWN, 0.2}, {down, SDLK_DOWN, 0.2},
+      {down, SDLK_DOWN, 0.2}, {down, SDLK_DOWN, 0.2}, {down, SDLK_DOWN, 0.2}, {enter, SDLK_RETURN, 0.5},
       // After the intro: the main menu, then the entry list, an article,
       // back, back, and out.
       {enter, SDLK_RETURN, menu_s}, {enter, SDLK_RETURN, 2}, {esc, SDLK_ESCAPE, 5}, {esc, SDLK_ESCAPE, 2},
       {esc, SDLK_ESCAPE, 2}};
-  constexpr std::size_t kMenuStep = 9;
+  constexpr std::size_t kMenuStep = 16;
   Reader reader(steps, kMenuStep, menu_s);
 
   HostOptions options;
