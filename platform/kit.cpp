@@ -121,9 +121,13 @@ void SoundKit::SetVoicePeriod(std::uint16_t voice, std::uint16_t period) {
 // that each 1/140 s slice leaves over add up and a second of virtual time
 // is always exactly `rate` frames.
 void SoundKit::PollSound() {
-  if (!started_) return;
-  const std::uint64_t owed = (machine_.Now() - start_time_) * format_.rate_hz / kTimerInputHz;
-  if (owed > frames_rendered_) RenderFrames(owed - frames_rendered_);
+  if (const std::uint64_t owed = frames_owed()) RenderFrames(owed);
+}
+
+std::uint64_t SoundKit::frames_owed() const {
+  if (!started_) return 0;
+  const std::uint64_t due = (machine_.Now() - start_time_) * format_.rate_hz / kTimerInputHz;
+  return due > frames_rendered_ ? due - frames_rendered_ : 0;
 }
 
 // Card memory outlives a stop, so the storage of the card last started

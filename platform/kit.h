@@ -357,6 +357,9 @@ class SoundKit {
   Ticks start_time() const { return start_time_; }
   // Frames rendered since start: the rate times the virtual time polled.
   std::uint64_t frames_rendered() const { return frames_rendered_; }
+  // Frames the virtual time since the last poll owes: what PollSound would
+  // render now. 0 while no card is started.
+  std::uint64_t frames_owed() const;
   const KitMusic* music() const { return music_.get(); }
   KitMusic* music() { return music_.get(); }
   std::uint32_t card_memory_free() const;

@@ -7,13 +7,14 @@
 set -eu
 obelisk=$1
 issue=$2
-if [ -z "${OBELISK_IN_XVFB:-}" ]; then
-  OBELISK_IN_XVFB=1 exec xvfb-run -a "$0" "$@"
-fi
+x_display=$(dirname "$0")/../../tests/window/x_display.sh
+state=$(mktemp -d)
+"$x_display" start "$state" >/dev/null
+pid=
+trap '[ -n "$pid" ] && kill -TERM $pid 2>/dev/null; wait $pid 2>/dev/null; "$x_display" stop "$state"; rm -rf "$state"' EXIT
 
-"$obelisk" --frontend=window --dir="$issue" /b &
+"$x_display" run "$state" "$obelisk" --frontend=window --dir="$issue" /b &
 pid=$!
-trap 'kill -TERM $pid 2>/dev/null; wait $pid 2>/dev/null' EXIT
 sleep 3
 ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
 before=$(ticks)

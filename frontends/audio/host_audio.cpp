@@ -16,6 +16,10 @@ constexpr std::uint32_t kPeriodsPerSecond = 50;
 // keeps it there: about 90 ms, enough to ride out the host taking the
 // processor away for a few frames.
 constexpr std::size_t kTargetPeriods = 4;
+// The kit is polled 140 times a second; a stretch of virtual time without
+// a poll longer than a fiftieth of a second (a device period, three polls
+// missed) is rendered by the device's follower.
+constexpr std::uint32_t kCatchUpPerSecond = 50;
 
 Uint16 PeriodFrames(std::uint32_t rate_hz) {
   Uint16 frames = 64;
@@ -39,6 +43,14 @@ void HostAudio::Follow(SoundKit& kit) {
     Discard(kit.output());
     return;
   }
+  // The program polls the kit from its timer interrupt, and a tick
+  // handler that keeps that interrupt in service (a caption's half-second
+  // fade) leaves it unpolled: the device would run dry, and the burst
+  // rendered at the next poll would come too late to be played. The card
+  // follows virtual time on its own here instead, a retrace or two at a
+  // time, so the music goes on through the stall. Only missed polls
+  // trigger it: while the program polls, its polls alone render.
+  if (kit.frames_owed() > catch_up_frames_) kit.PollSound();
   if (!playing_ && ring_->available() >= target_bytes_) {
     playing_ = true;
     SDL_PauseAudioDevice(device_, 0);
@@ -85,6 +97,7 @@ bool HostAudio::Open(const AudioFormat& format, SoundKit& kit) {
   target_bytes_ = kTargetPeriods * period_bytes;
   band_bytes_ = period_bytes;
   skip_above_bytes_ = 2 * target_bytes_;
+  catch_up_frames_ = format.rate_hz / kCatchUpPerSecond;
   playing_ = false;
   return true;
 }

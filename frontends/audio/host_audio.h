@@ -30,7 +30,9 @@ class HostAudio {
   HostAudio(const HostAudio&) = delete;
   HostAudio& operator=(const HostAudio&) = delete;
 
-  // At every retrace (or poll), on the thread that runs the kit.
+  // At every retrace (or poll), on the thread that runs the kit. While a
+  // device plays, a kit left unpolled for longer than a device period is
+  // polled from here (see host_audio.cpp).
   void Follow(SoundKit& kit);
   // Nothing more will come: what the ring holds plays even below the
   // target fill, so a sound shorter than the target is heard too.
@@ -77,6 +79,7 @@ class HostAudio {
   std::size_t target_bytes_ = 0;  // fill at which playback starts
   std::size_t band_bytes_ = 0;    // how far the fill may stray from it
   std::size_t skip_above_bytes_ = 0;  // a fill above this is late sound
+  std::uint64_t catch_up_frames_ = 0; // owed beyond this, the follower polls
 
   AudioRing* ring_ = nullptr;
   std::uint8_t silence_ = 0;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string>
 #include <string_view>
 
 #include "frontends/frontend.h"
@@ -191,6 +192,11 @@ void TerminalHost::Draw(Machine& machine) {
   last_draw_ = now;
 }
 
+std::uint64_t TerminalHost::StopSound() {
+  audio_.Close();
+  return audio_.underruns();
+}
+
 Picture TerminalHost::EndPicture(Machine& machine) {
   *frame_ = machine.vga().Snapshot();
   Picture picture;
@@ -236,6 +242,7 @@ int RunOnTerminal(int in_fd, int out_fd, const MachineConfig& config, ColourMode
 
   int code = 0;
   Picture end_picture;
+  std::uint64_t underruns = 0;
   {
     TtySession tty(in_fd, out_fd);
     TerminalHost host(tty, mode);
@@ -247,6 +254,7 @@ int RunOnTerminal(int in_fd, int out_fd, const MachineConfig& config, ColourMode
       code = kInternalError;
     }
     machine.SetHost(nullptr);
+    underruns = host.StopSound();
     end_picture = host.EndPicture(machine);
     tty.Restore();
   }
@@ -259,6 +267,10 @@ int RunOnTerminal(int in_fd, int out_fd, const MachineConfig& config, ColourMode
   printed += report;
   WriteAll(out_fd, printed);
   if (!failure.empty()) AppendLine(log, "obelisk: " + failure);
+  if (underruns > 0) {
+    AppendLine(log, "obelisk: the sound device ran dry " + std::to_string(underruns) +
+                        (underruns == 1 ? " time" : " times") + " (audio underruns)");
+  }
   WriteAll(STDERR_FILENO, log);
   return code;
 }

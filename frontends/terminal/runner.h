@@ -40,6 +40,9 @@ class TerminalHost : public Host {
   // The display as the program left it, characters shown whatever the blink
   // phase, for printing into the normal screen.
   Picture EndPicture(Machine& machine);
+  // The program has ended: the sound device closes (its thread read the
+  // kit's ring, which goes with the machine). Returns how often it ran dry.
+  std::uint64_t StopSound();
 
  private:
   using Clock = std::chrono::steady_clock;

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "frontends/window/graphics_card.h"
 #include "reader/startup.h"
 
 namespace obelisk {
@@ -18,6 +19,7 @@ namespace {
 
 // A failure of the program itself (sysexits' EX_SOFTWARE).
 constexpr int kExitInternalError = 70;
+constexpr Uint32 kVideoRetryDelayMs = 100;
 
 // SDL for one run: everything it started is shut down on the way out, so a
 // test can run the window again in the same process.
@@ -54,7 +56,10 @@ bool StartVideo(std::string& reason) {
   const char* display = std::getenv("DISPLAY");
   const std::string named = display && *display ? std::string("DISPLAY=") + display : "the Wayland display";
   constexpr const char* kTerminalHint = " (--frontend=terminal runs the magazine in this terminal)";
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  // A display server that is busy accepting another client can hang up on
+  // a new one before its greeting; a second try a moment later gets in.
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) SDL_Delay(kVideoRetryDelayMs);
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     reason = "cannot open " + named + ": " + SDL_GetError() + kTerminalHint;
     return false;
   }
@@ -73,6 +78,9 @@ bool StartVideo(std::string& reason) {
 int RunProgram(const HostOptions& options, const MachineConfig& config,
                const std::function<void(Machine&)>& program, std::ostream& err, WindowProbe* probe,
                Drawing drawing) {
+  // Asked before SDL's video starts here, so that a desktop without a
+  // graphics card never loads OpenGL into this process.
+  if (drawing == Drawing::kAuto && !GraphicsCardPresent()) drawing = Drawing::kProcessor;
   SdlRun sdl;
   if (std::string reason; !StartVideo(reason)) {
     err << "obelisk: no display: " << reason << "\n";

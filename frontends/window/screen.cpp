@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "frontends/window/graphics_card.h"
+
 namespace obelisk::window {
 namespace {
 
@@ -12,24 +14,6 @@ constexpr const char* kTitle = "obelisk";
 constexpr int kMinimumWidth = 320, kMinimumHeight = 240;
 
 int CeilDiv(int a, int b) { return (a + b - 1) / b; }
-
-// Whether the renderer draws on real graphics hardware: SDL calls an
-// OpenGL rasterized in software "accelerated" too, so its name decides.
-bool OnHardware(SDL_Renderer* renderer) {
-  SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(renderer, &info) != 0 || !(info.flags & SDL_RENDERER_ACCELERATED)) return false;
-  if (!std::string_view(info.name).starts_with("opengl")) return true;
-  constexpr unsigned kGlRenderer = 0x1F01;
-  using GetString = const unsigned char* (*)(unsigned);
-  const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-  const unsigned char* name = get_string ? get_string(kGlRenderer) : nullptr;
-  if (!name) return true;
-  const std::string_view gl(reinterpret_cast<const char*>(name));
-  for (std::string_view software : {"llvmpipe", "softpipe", "Software Rasterizer", "SwiftShader"}) {
-    if (gl.find(software) != std::string_view::npos) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -98,8 +82,17 @@ std::unique_ptr<Screen> Screen::Open(bool fullscreen, Drawing drawing, std::stri
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0) multiple = OpeningMultiple(usable.w, usable.h);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  screen->window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, monitor.w * multiple,
-                                     monitor.h * multiple, flags);
+  // Where a graphics card is expected, the window is made for OpenGL at
+  // once: SDL would otherwise replace it by another one when the renderer
+  // starts, and a desktop's message to the first one would be lost.
+  if (drawing == Drawing::kAuto) {
+    screen->window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, monitor.w * multiple,
+                                       monitor.h * multiple, flags | SDL_WINDOW_OPENGL);
+  }
+  if (!screen->window_) {
+    screen->window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, monitor.w * multiple,
+                                       monitor.h * multiple, flags);
+  }
   if (!screen->window_) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     return nullptr;

@@ -113,5 +113,27 @@ TEST_F(AudioOutputTest, FollowsTheKitThroughStopsAndCards) {
   EXPECT_EQ(kit().output().available(), kit().frames_rendered());
 }
 
+// A tick handler that keeps the timer interrupt in service leaves the kit
+// unpolled: past a device period, the device's follower renders what
+// virtual time owes, so the ring does not run dry; a gap shorter than that
+// is left to the program's own next poll.
+TEST_F(AudioOutputTest, KeepsTheCardPlayingWhileThePollsStall) {
+  Start(CardType::kSoundBlaster16, 44100);
+  Play(100);
+  audio_.Follow(kit());
+  ASSERT_TRUE(audio_.playing());
+
+  machine_->Advance(TicksFromMs(10));
+  audio_.Follow(kit());
+  EXPECT_GT(kit().frames_owed(), 0u);
+
+  for (int retrace = 0; retrace < 35; ++retrace) {
+    machine_->Advance(TicksFromMs(500) / 35);
+    audio_.Follow(kit());
+    EXPECT_LE(kit().frames_owed(), 44100u / 50) << "retrace " << retrace;
+  }
+  EXPECT_GE(kit().frames_rendered(), 44100u * 600 / 1000 - 44100u / 50);
+}
+
 }  // namespace
 }  // namespace obelisk::window::testing
