@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 
+#include "platform/file_replace.h"
 #include "platform/machine.h"
 
 namespace obelisk::headless {
@@ -18,17 +19,15 @@ constexpr int kImageWidth = 720;
 
 bool ExportOne(const reader::EmbeddedArt& art, const std::filesystem::path& dir, std::ostream& err) {
   const std::filesystem::path bin = dir / (std::string(art.name) + ".bin");
-  std::ofstream out(bin, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(art.file.data()), static_cast<std::streamsize>(art.file.size()));
-  if (!out) {
-    err << "obelisk: cannot write " << bin.string() << "\n";
+  std::string error;
+  if (!ReplaceFile(bin, art.file, &error)) {
+    err << "obelisk: " << error << "\n";
     return false;
   }
   const std::span<const std::uint8_t> cells =
       art.file.subspan(std::min(art.cells_offset, art.file.size()));
   Image image;
   RenderArt(cells, art.width, art.height, image);
-  std::string error;
   if (!WritePng(image, (dir / (std::string(art.name) + ".png")).string(), &error)) {
     err << "obelisk: " << error << "\n";
     return false;

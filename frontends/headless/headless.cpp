@@ -1,6 +1,7 @@
 // The headless front end: no screen, no keyboard; a script plays the reader.
 #include "frontends/headless/headless.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -46,8 +47,12 @@ int RunProgram(const HostOptions& options, const MachineConfig& config,
                const std::function<void(Machine&)>& program, std::ostream& err) {
   Script script;
   if (!options.script.empty()) {
-    std::ifstream in(options.script, std::ios::binary);
-    if (!in) {
+    // A directory opens as a stream that simply reads nothing, which
+    // would pass for an empty script.
+    std::error_code ec;
+    std::ifstream in;
+    if (!std::filesystem::is_directory(options.script, ec)) in.open(options.script, std::ios::binary);
+    if (!in.is_open() || !in) {
       err << "obelisk: cannot read the script " << options.script << "\n";
       return kExitNoScriptFile;
     }

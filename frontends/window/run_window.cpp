@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "frontends/window/host_signals.h"
 #include "reader/startup.h"
 
 namespace obelisk {
@@ -28,6 +29,10 @@ struct SdlRun {
 int RunProgram(const HostOptions& options, const MachineConfig& config,
                const std::function<void(Machine&)>& program, std::ostream& err, WindowProbe* probe,
                Drawing drawing) {
+  // The signals are ours, as in the terminal: SDL would turn SIGINT and
+  // SIGTERM into a quiet close and leave SIGHUP to kill the process.
+  HostSignals signals;
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SdlRun sdl;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     err << "obelisk: no window: " << SDL_GetError() << "\n";

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "frontends/window/host_signals.h"
 #include "platform/machine.h"
 
 namespace obelisk::window {
@@ -31,6 +32,15 @@ constexpr std::uint64_t kQuietPaceFrames = 4;
 
 std::chrono::nanoseconds DurationOfTicks(std::uint64_t ticks) {
   return std::chrono::nanoseconds(static_cast<std::int64_t>(ticks * 1'000'000'000ull / kTimerInputHz));
+}
+
+// The host's signals end the program as they do in the terminal: SIGINT
+// is a Ctrl-Break for the magazine's own handler, SIGTERM and SIGHUP halt
+// it with 128 + the signal and its exit procedures run in the window.
+void TakeSignals(Machine& machine) {
+  const HostSignalRequests requests = TakeHostSignals();
+  for (int i = 0; i < requests.ctrl_breaks; ++i) machine.bios().PressCtrlBreak();
+  if (requests.end_signal != 0) machine.runtime().Halt(128 + requests.end_signal);
 }
 
 Millis MillisOf(std::chrono::steady_clock::time_point t) {
@@ -87,6 +97,7 @@ void WindowHost::Pace(Machine& machine) {
   for (;;) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) Handle(machine, event);
+    TakeSignals(machine);
     now = Clock::now();
     keys_.Repeat(MillisOf(now), actions_);
     const bool keys = !actions_.empty();
