@@ -14,9 +14,9 @@ std::atomic<int> g_ctrl_breaks{0};
 std::atomic<int> g_end_signal{0};
 std::atomic<bool> g_end_reported{false};
 
-extern "C" void OnInterrupt(int) { g_ctrl_breaks.fetch_add(1); }
+void OnInterrupt(int) { g_ctrl_breaks.fetch_add(1); }
 
-extern "C" void OnEnd(int signal_number) {
+void OnEnd(int signal_number) {
   int expected = 0;
   if (!g_end_signal.compare_exchange_strong(expected, signal_number)) {
     std::signal(signal_number, SIG_DFL);

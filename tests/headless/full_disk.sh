@@ -9,8 +9,9 @@ set -u
 obelisk=$1 issue=$2 work=$3
 rm -rf "$work" && mkdir -p "$work/issue" && cd "$work" || exit 1
 cp "$issue"/* issue/
-# Card 0 (none), port 220h, IRQ 5, DMA 1, 44100 Hz: no setup pages.
-printf '\000\000\040\002\005\001\104\254' > issue/SOUND.CFG
+# A Sound Blaster at port 220h, IRQ 5, DMA 1, 22050 Hz: no setup pages,
+# and music for --audio-out.
+printf '\001\000\040\002\005\001\042\126' > issue/SOUND.CFG
 failures=0
 fail() {
   echo "FAIL: $*"
@@ -53,8 +54,10 @@ no_leftovers shots
 
 printf 'old sound\n' >sound.wav
 cp sound.wav old/sound.wav
-printf 'idle\n' >idle.txt
-full_run 74 --script=idle.txt --audio-out=sound.wav
+# Through the intro to the menu and out: the program ends with 0, so the
+# WAV file that cannot be written is what the run reports.
+printf 'idle\nkey Esc\nidle\n' >leave.txt
+full_run 74 --script=leave.txt --audio-out=sound.wav
 same old/sound.wav sound.wav
 no_leftovers .
 
