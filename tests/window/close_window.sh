@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The real program in a window on a virtual X display: its window opens on
-# the plain mode, and the desktop's request to end it (SIGTERM, which SDL
-# turns into the same quit event as the window's close button) ends it
-# cleanly with exit code 0 and nothing on standard error.
+# the plain mode, and the desktop's request to end it (SIGTERM) ends it
+# cleanly through its exit procedures, as in the terminal: exit code 143
+# (128 + SIGTERM) and nothing on standard error.
 # Usage: close_window.sh OBELISK ISSUE_DIR. Exit 77 (skipped) without the
 # X tools it needs.
 set -u
@@ -45,8 +45,8 @@ fi
 wait "$pid"
 code=$?
 cat "$err" >&2
-if [ "$code" -ne 0 ]; then
-  echo "exit code $code, expected 0" >&2
+if [ "$code" -ne 143 ]; then
+  echo "exit code $code, expected 143" >&2
   exit 1
 fi
 [ ! -s "$err" ]
