@@ -11,21 +11,21 @@ constexpr std::uint32_t kHeaderBytes = 44;
 // RIFF sizes are 32-bit: the data stops growing where they would overflow.
 constexpr std::uint64_t kMaxDataBytes = 0xFFFFFFFEu - (kHeaderBytes - 8);
 
-void Put16(std::array<char, kHeaderBytes>& h, std::size_t at, std::uint16_t v) {
-  h[at] = static_cast<char>(v & 0xFF);
-  h[at + 1] = static_cast<char>(v >> 8);
+void Put16(std::array<std::uint8_t, kHeaderBytes>& h, std::size_t at, std::uint16_t v) {
+  h[at] = static_cast<std::uint8_t>(v & 0xFF);
+  h[at + 1] = static_cast<std::uint8_t>(v >> 8);
 }
 
-void Put32(std::array<char, kHeaderBytes>& h, std::size_t at, std::uint32_t v) {
-  for (std::size_t i = 0; i < 4; ++i) h[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+void Put32(std::array<std::uint8_t, kHeaderBytes>& h, std::size_t at, std::uint32_t v) {
+  for (std::size_t i = 0; i < 4; ++i) h[at + i] = static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF);
 }
 
 // The RIFF size counts the pad byte of an odd data chunk; the data size
 // does not.
-std::array<char, kHeaderBytes> Header(const AudioFormat& format, std::uint32_t data_bytes) {
-  std::array<char, kHeaderBytes> h{};
+std::array<std::uint8_t, kHeaderBytes> Header(const AudioFormat& format, std::uint32_t data_bytes) {
+  std::array<std::uint8_t, kHeaderBytes> h{};
   const auto id = [&h](std::size_t at, const char* text) {
-    for (std::size_t i = 0; i < 4; ++i) h[at + i] = text[i];
+    for (std::size_t i = 0; i < 4; ++i) h[at + i] = static_cast<std::uint8_t>(text[i]);
   };
   id(0, "RIFF");
   Put32(h, 4, data_bytes + data_bytes % 2 + kHeaderBytes - 8);
@@ -53,19 +53,16 @@ bool WavWriter::Open(const std::filesystem::path& path, const AudioFormat& forma
       (format.bits != 8 && format.bits != 16)) {
     return false;
   }
-  file_.open(path, std::ios::binary | std::ios::trunc);
-  if (!file_) return false;
+  if (!file_.Open(path)) return false;
   format_ = format;
   data_bytes_ = 0;
-  const auto header = Header(format_, 0);
-  file_.write(header.data(), header.size());
-  return static_cast<bool>(file_);
+  return file_.Write(Header(format_, 0));
 }
 
 void WavWriter::Write(std::span<const std::uint8_t> bytes) {
   if (!file_.is_open()) return;
   const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), kMaxDataBytes - data_bytes_));
-  file_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(count));
+  file_.Write(bytes.first(count));
   data_bytes_ += count;
 }
 
@@ -77,13 +74,10 @@ void WavWriter::Drain(AudioRing& ring) {
 bool WavWriter::Close() {
   if (!file_.is_open()) return true;
   // An odd number of data bytes gets the pad byte RIFF chunks need.
-  if (data_bytes_ % 2) file_.put(0);
-  const auto header = Header(format_, static_cast<std::uint32_t>(data_bytes_));
-  file_.seekp(0);
-  file_.write(header.data(), header.size());
-  const bool ok = static_cast<bool>(file_);
-  file_.close();
-  return ok;
+  if (data_bytes_ % 2) file_.Write(std::array<std::uint8_t, 1>{0});
+  if (std::fseek(file_.file(), 0, SEEK_SET) != 0) file_.Fail();
+  file_.Write(Header(format_, static_cast<std::uint32_t>(data_bytes_)));
+  return file_.Commit();
 }
 
 }  // namespace obelisk

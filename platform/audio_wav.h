@@ -4,16 +4,16 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <span>
 
 #include "platform/audio_ring.h"
+#include "platform/file_replace.h"
 
 namespace obelisk {
 
-// A canonical 44-byte-header PCM file. The sizes in the header are written
-// at Close (and by the destructor), so a file cut short by a crash still
-// holds its samples.
+// A canonical 44-byte-header PCM file, written beside its name and put in
+// place at Close (and by the destructor) with the sizes in its header; a
+// write that fails leaves no file, or the old one as it was.
 class WavWriter {
  public:
   WavWriter() = default;
@@ -34,7 +34,7 @@ class WavWriter {
   const AudioFormat& format() const { return format_; }
 
  private:
-  std::ofstream file_;
+  FileReplacement file_;
   AudioFormat format_;
   std::uint64_t data_bytes_ = 0;
 };

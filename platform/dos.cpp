@@ -2,12 +2,14 @@
 // vector table calls, the date and time, the multiplex time-slice release.
 #include "platform/dos.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 
+#include "platform/file_replace.h"
 #include "platform/machine.h"
 
 namespace obelisk {
@@ -23,6 +25,16 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
     if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
   }
   return true;
+}
+
+// Whether `path` lies below `root`, both free of links and dots.
+bool Below(const fs::path& root, const fs::path& path) {
+  auto part = path.begin();
+  for (const fs::path& step : root) {
+    if (part == path.end() || *part != step) return false;
+    ++part;
+  }
+  return part != path.end();
 }
 
 bool LeapYear(unsigned y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
@@ -47,7 +59,15 @@ Dos::Dos(Machine& machine, fs::path issue_dir) : machine_(machine), dir_(std::mo
 }
 
 Dos::~Dos() {
-  for (auto& [handle, file] : files_) std::fclose(file.file);
+  // The program's end closes what it left open, as DOS does: what it
+  // created keeps its name.
+  for (auto& [handle, file] : files_) {
+    if (file.replacement) {
+      file.replacement->Commit();
+    } else {
+      std::fclose(file.file);
+    }
+  }
 }
 
 // --- Files --------------------------------------------------------------------
@@ -65,19 +85,37 @@ DosResult<fs::path> Dos::Resolve(std::string_view name, bool must_exist) const {
   for (const fs::directory_entry& entry : fs::directory_iterator(dir_, ec)) {
     const std::string candidate = entry.path().filename().string();
     if (!SameNameIgnoringCase(candidate, name)) continue;
-    if (candidate == name) return {entry.path(), 0};
+    if (candidate == name) {
+      found = entry.path();
+      break;
+    }
     if (!found || candidate < found->filename().string()) found = entry.path();
   }
   if (ec) return {{}, dos_error::kPathNotFound};
-  if (found) return {*found, 0};
-  if (must_exist) return {{}, dos_error::kFileNotFound};
-  return {dir_ / std::string(name), 0};
+  if (!found) {
+    if (must_exist) return {{}, dos_error::kFileNotFound};
+    found = dir_ / std::string(name);
+  }
+  // A link is followed only as far as the issue directory reaches; one
+  // that leads (or dangles) outside it is as unreachable as a name with a
+  // directory. The directory itself may be a link.
+  const fs::path root = fs::canonical(dir_, ec);
+  if (ec) return {{}, dos_error::kPathNotFound};
+  // A dangling link is refused whatever it names: the file it would
+  // create cannot be checked before it exists.
+  if (fs::is_symlink(fs::symlink_status(*found, ec)) && !fs::exists(*found, ec)) {
+    return {{}, dos_error::kPathNotFound};
+  }
+  const fs::path real = fs::weakly_canonical(*found, ec);
+  if (ec || !Below(root, real)) return {{}, dos_error::kPathNotFound};
+  return {real, 0};
 }
 
-DosResult<std::uint16_t> Dos::AddFile(std::FILE* file, std::uint8_t access) {
+DosResult<std::uint16_t> Dos::AddFile(std::FILE* file, std::uint8_t access,
+                                      std::unique_ptr<FileReplacement> replacement) {
   std::uint16_t handle = kFirstHandle;
   while (files_.count(handle) != 0) ++handle;
-  files_.emplace(handle, OpenFile{file, access});
+  files_.emplace(handle, OpenFile{file, access, std::move(replacement)});
   return {handle, 0};
 }
 
@@ -96,8 +134,15 @@ DosResult<std::uint16_t> Dos::Open(std::string_view name, std::uint8_t access) {
     access = kAccessRead;
   }
   if (files_.size() >= kMaxOpenFiles) return {0, dos_error::kTooManyOpenFiles};
-  std::FILE* file = std::fopen(path.value.c_str(), access == kAccessRead ? "rb" : "r+b");
-  if (file == nullptr) return {0, dos_error::kAccessDenied};
+  // The resolved path is opened without following a last link, so a link
+  // put in its place after the check above is refused, not followed.
+  const int fd = ::open(path.value.c_str(), (access == kAccessRead ? O_RDONLY : O_RDWR) | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return {0, dos_error::kAccessDenied};
+  std::FILE* file = ::fdopen(fd, access == kAccessRead ? "rb" : "r+b");
+  if (file == nullptr) {
+    ::close(fd);
+    return {0, dos_error::kAccessDenied};
+  }
   return AddFile(file, access);
 }
 
@@ -110,9 +155,12 @@ DosResult<std::uint16_t> Dos::Create(std::string_view name) {
     return {0, dos_error::kAccessDenied};
   }
   if (files_.size() >= kMaxOpenFiles) return {0, dos_error::kTooManyOpenFiles};
-  std::FILE* file = std::fopen(path.value.c_str(), "w+b");
-  if (file == nullptr) return {0, dos_error::kAccessDenied};
-  return AddFile(file, kAccessReadWrite);
+  // Written beside its name and renamed over it at Close: a full disk
+  // leaves the old file whole instead of an empty one.
+  auto replacement = std::make_unique<FileReplacement>();
+  if (!replacement->Open(path.value)) return {0, dos_error::kAccessDenied};
+  std::FILE* file = replacement->file();
+  return AddFile(file, kAccessReadWrite, std::move(replacement));
 }
 
 DosResult<std::uint16_t> Dos::Read(std::uint16_t handle, std::span<std::uint8_t> buffer) {
@@ -133,16 +181,26 @@ DosResult<std::uint16_t> Dos::Write(std::uint16_t handle, std::span<const std::u
   if (it == files_.end()) return {0, dos_error::kInvalidHandle};
   if (it->second.access == kAccessRead) return {0, dos_error::kAccessDenied};
   std::FILE* file = it->second.file;
+  FileReplacement* replacement = it->second.replacement.get();
   if (bytes.empty()) {
     std::fflush(file);
-    if (::ftruncate(::fileno(file), ::ftello(file)) != 0) return {0, dos_error::kAccessDenied};
+    if (::ftruncate(::fileno(file), ::ftello(file)) != 0) {
+      if (replacement) replacement->Fail();
+      return {0, dos_error::kAccessDenied};
+    }
     return {0, 0};
   }
   const std::size_t count = std::min<std::size_t>(bytes.size(), 0xFFFF);
   // A read may have left the stream reading; a seek makes it writable.
   std::fseek(file, 0, SEEK_CUR);
-  const std::size_t put = std::fwrite(bytes.data(), 1, count, file);
-  std::fflush(file);
+  std::size_t put = std::fwrite(bytes.data(), 1, count, file);
+  // A full disk shows at the flush; what did not reach the disk was not
+  // written, as DOS reports it in the count.
+  if (std::fflush(file) != 0) {
+    std::clearerr(file);
+    put = 0;
+  }
+  if (put < count && replacement) replacement->Fail();
   return {static_cast<std::uint16_t>(put), 0};
 }
 
@@ -174,7 +232,11 @@ DosResult<bool> Dos::Close(std::uint16_t handle) {
   machine_.Advance(kServiceCallTicks);
   auto it = files_.find(handle);
   if (it == files_.end()) return {false, dos_error::kInvalidHandle};
-  std::fclose(it->second.file);
+  if (it->second.replacement) {
+    it->second.replacement->Commit();
+  } else {
+    std::fclose(it->second.file);
+  }
   files_.erase(it);
   return {true, 0};
 }

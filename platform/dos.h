@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,6 +16,7 @@
 namespace obelisk {
 
 class Machine;
+class FileReplacement;
 
 // DOS error numbers the magazine can meet.
 namespace dos_error {
@@ -56,13 +58,18 @@ class Dos {
 
   // Files live in the issue directory; a name is a plain DOS file name
   // (no drive, no directory), matched without regard to case as DOS does.
-  // A name that leaves the directory is "path not found". Handles count
+  // A name that leaves the directory is "path not found", and so is a name
+  // that is a symbolic link resolving outside it: an issue folder received
+  // from someone else must not reach the rest of the host. Handles count
   // from 5 on; at most kMaxOpenFiles are open (error 4 beyond). Opening for
   // writing a file whose owner may not write it is "access denied" (5),
   // judged from the mode bits, since the host may run us as root. A seek
   // past the end is allowed; one before the start is refused (error 1) and
   // leaves the position where it was. A write of 0 bytes cuts the file at
-  // the position, as DOS does.
+  // the position, as DOS does. A created file is written under a temporary
+  // name beside it and takes its name at Close (or when the machine goes),
+  // unless a write failed on the way: then the file that held the name
+  // before stays byte for byte.
   DosResult<std::uint16_t> Open(std::string_view name, std::uint8_t access);  // 3Dh
   DosResult<std::uint16_t> Create(std::string_view name);                      // 3Ch
   DosResult<std::uint16_t> Read(std::uint16_t handle, std::span<std::uint8_t> buffer);        // 3Fh
@@ -97,15 +104,18 @@ class Dos {
   std::uint8_t ReleaseTimeSlice();
 
  private:
-  // The host path a DOS name stands for, or the DOS error: 3 for a name
-  // with a drive, a directory or "..", 2 for a missing file that must exist.
+  // The host path a DOS name stands for, links followed, or the DOS error:
+  // 3 for a name with a drive, a directory or "..", or one that resolves
+  // outside the issue directory, 2 for a missing file that must exist.
   DosResult<std::filesystem::path> Resolve(std::string_view name, bool must_exist) const;
-  DosResult<std::uint16_t> AddFile(std::FILE* file, std::uint8_t access);
+  DosResult<std::uint16_t> AddFile(std::FILE* file, std::uint8_t access,
+                                   std::unique_ptr<FileReplacement> replacement = nullptr);
   void AdvanceDateAtMidnight();
 
   struct OpenFile {
     std::FILE* file;
     std::uint8_t access;
+    std::unique_ptr<FileReplacement> replacement;  // for a created file
   };
   Machine& machine_;
   std::filesystem::path dir_;

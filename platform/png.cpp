@@ -3,16 +3,12 @@
 
 #include <csetjmp>
 #include <cstdio>
-#include <memory>
 
+#include "platform/file_replace.h"
 #include "platform/render.h"
 
 namespace obelisk {
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 void SetError(std::string* error, const std::string& message) {
   if (error) *error = message;
@@ -26,11 +22,10 @@ bool WritePng(const Image& image, const std::string& path, std::string* error) {
     SetError(error, "image has no pixels or the wrong size");
     return false;
   }
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-  if (!file) {
-    SetError(error, "cannot create " + path);
-    return false;
-  }
+  // Written beside its name and renamed into place, so that a full disk
+  // leaves the previous picture, not a cut one.
+  FileReplacement file;
+  if (!file.Open(path, error)) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
@@ -42,10 +37,11 @@ bool WritePng(const Image& image, const std::string& path, std::string* error) {
   // created between here and the end of the writes.
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    SetError(error, "cannot write " + path);
+    file.Fail();
+    file.Commit(error);
     return false;
   }
-  png_init_io(png, file.get());
+  png_init_io(png, file.file());
   png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -55,11 +51,7 @@ bool WritePng(const Image& image, const std::string& path, std::string* error) {
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  if (std::fflush(file.get()) != 0) {
-    SetError(error, "cannot write " + path);
-    return false;
-  }
-  return true;
+  return file.Commit(error);
 }
 
 }  // namespace obelisk

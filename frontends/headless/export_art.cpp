@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/file_replace.h"
 #include "platform/machine.h"
 
 namespace obelisk::headless {
@@ -21,11 +22,9 @@ constexpr int kImageWidth = 720;
 constexpr std::size_t kSauceSize = 128;
 
 bool WriteFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::ostream& err) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
-    err << "obelisk: cannot write " << path.string() << "\n";
+  std::string error;
+  if (!ReplaceFile(path, bytes, &error)) {
+    err << "obelisk: " << error << "\n";
     return false;
   }
   return true;
@@ -72,7 +71,6 @@ bool ExportOne(const reader::EmbeddedArt& art, const std::filesystem::path& dir,
       art.file.subspan(std::min(art.cells_offset, art.file.size()));
   Image image;
   RenderArt(cells, art.width, art.height, image);
-  std::string error;
   if (!WritePng(image, (dir / (std::string(art.name) + ".png")).string(), &error)) {
     err << "obelisk: " << error << "\n";
     return false;

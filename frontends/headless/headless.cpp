@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -174,8 +175,12 @@ int RunCapturing(const HostOptions& options, const MachineConfig& config,
                  std::ostream& err) {
   Script script;
   if (!options.script.empty()) {
-    std::ifstream in(options.script, std::ios::binary);
-    if (!in) {
+    // A directory opens as a stream that simply reads nothing, which
+    // would pass for an empty script.
+    std::error_code ec;
+    std::ifstream in;
+    if (!std::filesystem::is_directory(options.script, ec)) in.open(options.script, std::ios::binary);
+    if (!in.is_open() || !in) {
       err << "obelisk: cannot read the script " << options.script << "\n";
       return kExitNoScriptFile;
     }

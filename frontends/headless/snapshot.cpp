@@ -2,8 +2,8 @@
 #include "frontends/headless/snapshot.h"
 
 #include <filesystem>
-#include <fstream>
 
+#include "platform/file_replace.h"
 #include "platform/render.h"
 
 namespace obelisk::headless {
@@ -15,13 +15,7 @@ constexpr int kRows = 25;
 char32_t Blanked(char32_t c) { return c == U'\u00A0' ? U' ' : c; }
 
 bool WriteBytes(const std::string& path, const void* data, std::size_t size, std::string* error) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-  if (!out) {
-    if (error) *error = "cannot write " + path;
-    return false;
-  }
-  return true;
+  return ReplaceFile(path, std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(data), size), error);
 }
 
 }  // namespace

@@ -25,14 +25,9 @@ void Put32(std::array<std::uint8_t, kHeaderBytes>& h, std::size_t at, std::uint3
 }  // namespace
 
 bool WavWriter::Open(const std::string& path, std::string* error) {
-  path_ = path;
-  out_.open(path, std::ios::binary | std::ios::trunc);
-  if (!out_) {
-    if (error) *error = "cannot create " + path;
-    return false;
-  }
+  if (!out_.Open(path, error)) return false;
   WriteHeader();
-  return static_cast<bool>(out_);
+  return true;
 }
 
 void WavWriter::Drain(AudioRing& ring, const AudioFormat& format) {
@@ -55,22 +50,17 @@ void WavWriter::Write(std::span<const std::uint8_t> bytes, const AudioFormat& fo
   if (!(format == format_)) return;
   const std::uint64_t room = kMaxDataBytes - data_bytes_;
   const std::size_t keep = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), room));
-  out_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(keep));
+  out_.Write(bytes.first(keep));
   data_bytes_ += keep;
 }
 
 bool WavWriter::Close(std::string* error) {
   if (!out_.is_open()) return true;
   // A RIFF chunk is padded to an even size.
-  if (data_bytes_ % 2 == 1) out_.put(0);
-  out_.seekp(0);
+  if (data_bytes_ % 2 == 1) out_.Write(std::array<std::uint8_t, 1>{0});
+  if (std::fseek(out_.file(), 0, SEEK_SET) != 0) out_.Fail();
   WriteHeader();
-  out_.close();
-  if (!out_) {
-    if (error) *error = "cannot write " + path_;
-    return false;
-  }
-  return true;
+  return out_.Commit(error);
 }
 
 void WavWriter::WriteHeader() {
@@ -90,7 +80,7 @@ void WavWriter::WriteHeader() {
   Put16(h, 32, f.frame_bytes());
   Put16(h, 34, f.bits);
   Put32(h, 40, data);
-  out_.write(reinterpret_cast<const char*>(h.data()), h.size());
+  out_.Write(h);
 }
 
 }  // namespace obelisk::headless

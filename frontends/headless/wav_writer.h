@@ -2,11 +2,11 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <span>
 #include <string>
 
 #include "platform/audio_ring.h"
+#include "platform/file_replace.h"
 
 namespace obelisk::headless {
 
@@ -21,15 +21,15 @@ class WavWriter {
   void Drain(AudioRing& ring, const AudioFormat& format);
   // Bytes already taken from the ring, in `format`.
   void Write(std::span<const std::uint8_t> bytes, const AudioFormat& format);
-  // Fills in the sizes in the header; false when the file could not be
-  // written completely.
+  // Fills in the sizes in the header and puts the file in place; false
+  // when it could not be written completely, and then no file is left (or
+  // the one that held the name before stays as it was).
   bool Close(std::string* error);
 
  private:
   void WriteHeader();
 
-  std::string path_;
-  std::ofstream out_;
+  FileReplacement out_;
   AudioFormat format_{};
   bool have_format_ = false;
   std::uint64_t data_bytes_ = 0;

@@ -258,6 +258,21 @@ void ScreenEncoder::Encode(const Picture& picture, std::string& out) {
   cursor_visible_ = picture.cursor_shown;
 }
 
+namespace {
+
+// Whether nothing but blanks lies from the cursor's cell to the picture's
+// end, so that the shell's prompt written there covers none of it.
+bool BlankFromCursor(const Picture& picture) {
+  for (int row = picture.cursor_row; row < kRows; ++row) {
+    for (int column = row == picture.cursor_row ? picture.cursor_column : 0; column < kColumns; ++column) {
+      if (!IsBlank(picture.at(row, column).glyph)) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 void AppendPrintedPicture(const Picture& picture, ColourMode mode, bool return_cursor, std::string& out) {
   out += "\x1b[0m";
   for (int row = 0; row < kRows; ++row) {
@@ -278,7 +293,10 @@ void AppendPrintedPicture(const Picture& picture, ColourMode mode, bool return_c
     out += "\x1b[0m";
     if (row + 1 < kRows) out += "\r\n";
   }
-  if (return_cursor && picture.cursor_on_screen) {
+  // An end that came in the middle of a screen (a signal, a Ctrl-Break)
+  // leaves the cursor wherever that screen had it, often on its top rows:
+  // there it would let the prompt overwrite the picture.
+  if (return_cursor && picture.cursor_on_screen && BlankFromCursor(picture)) {
     out += "\r";
     const int up = kRows - 1 - picture.cursor_row;
     if (up > 0) out += Csi(up, 'A');

@@ -61,8 +61,9 @@ class ScreenEncoder {
 // The end picture for the normal screen: the rows one under the other from
 // the current line on, in their colours (blank cells too), the colours
 // reset at each line's end. With `return_cursor` the cursor goes back to
-// the hardware cursor's cell, as DOS leaves its prompt there; without it,
-// it stays after the last row.
+// the hardware cursor's cell, as DOS leaves its prompt there, when nothing
+// but blanks follows it; otherwise (and without it) it goes below the last
+// row, so the prompt never covers the picture.
 void AppendPrintedPicture(const Picture& picture, ColourMode mode, bool return_cursor, std::string& out);
 
 // What a terminal too small for 80x25 shows instead: the size needed and

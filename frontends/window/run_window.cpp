@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "frontends/window/graphics_card.h"
+#include "frontends/window/host_signals.h"
 #include "reader/startup.h"
 
 namespace obelisk {
@@ -81,6 +82,10 @@ int RunProgram(const HostOptions& options, const MachineConfig& config,
   // Asked before SDL's video starts here, so that a desktop without a
   // graphics card never loads OpenGL into this process.
   if (drawing == Drawing::kAuto && !GraphicsCardPresent()) drawing = Drawing::kProcessor;
+  // The signals are ours, as in the terminal: SDL would turn SIGINT and
+  // SIGTERM into a quiet close and leave SIGHUP to kill the process.
+  HostSignals signals;
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SdlRun sdl;
   if (std::string reason; !StartVideo(reason)) {
     err << "obelisk: no display: " << reason << "\n";

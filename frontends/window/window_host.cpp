@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "frontends/headless/snapshot.h"
+#include "frontends/window/host_signals.h"
 #include "platform/machine.h"
 
 namespace obelisk::window {
@@ -33,6 +34,15 @@ constexpr std::uint64_t kQuietPaceFrames = 4;
 // How long a note stays in the title bar.
 constexpr auto kNoteTime = 2s;
 constexpr const char* kTitle = "obelisk";
+
+// The host's signals end the program as they do in the terminal: SIGINT
+// is a Ctrl-Break for the magazine's own handler, SIGTERM and SIGHUP halt
+// it with 128 + the signal and its exit procedures run in the window.
+void TakeSignals(Machine& machine) {
+  const HostSignalRequests requests = TakeHostSignals();
+  for (int i = 0; i < requests.ctrl_breaks; ++i) machine.bios().PressCtrlBreak();
+  if (requests.end_signal != 0) machine.runtime().Halt(128 + requests.end_signal);
+}
 
 Millis MillisOf(std::chrono::steady_clock::time_point t) {
   return static_cast<Millis>(std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count());
@@ -87,6 +97,7 @@ void WindowHost::Pace(Machine& machine) {
   for (;;) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) Handle(machine, event);
+    TakeSignals(machine);
     now = Clock::now();
     keys_.Repeat(MillisOf(now), actions_);
     const bool keys = !actions_.empty();

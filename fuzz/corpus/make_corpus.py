@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
-"""Writes the corpus of module and WAV files the loaders are tested on.
+"""Writes the corpus of module and WAV files the loaders are tested on, and
+the starting points for the issue index and script fuzz targets.
 
-Each file's name starts with what loading it must give: "ok", or "codeN"
-for a failure with that LoadErrorCode. The ordinary tests replay every file
-(tests/sound/test_corpus.cpp) and the fuzz targets start from them.
+Each module and WAV file's name starts with what loading it must give:
+"ok", or "codeN" for a failure with that LoadErrorCode. The ordinary tests
+replay every one of them (tests/sound/test_corpus.cpp) and the fuzz targets
+start from them. An index input is three bytes (the section list's limit,
+the entry number, which tag: 0 intro, 1 arti, 2 news, 3 EOS, 4 EOF, 5 the
+empty line) and then the file.
 
-    python3 fuzz/corpus/make_corpus.py      # rewrites module/ and sample/
+    python3 fuzz/corpus/make_corpus.py   # rewrites module/ sample/ index/ script/
 """
 import pathlib
 import struct
@@ -159,8 +163,40 @@ SAMPLES = {
 }
 
 
+# --- The issue index and scripts ----------------------------------------------
+
+
+def entry(title, author, description, lines):
+    return b"\x15\x1c\r\n" + b"\r\n".join([title, author, description, lines]) + b"\r\n"
+
+
+INDEX_FILE = (b"intro\r\n" + entry(b"editorial", b"by lumen", b"why a magazine", b"43")
+              + entry(b"greetings", b"by obelisk", b"hails", b"19") + b"EOS\r\narti\r\n"
+              + entry(b"the four shades", b"by moth", b"shading with blocks", b"$43")
+              + b"EOS\r\nEOF\r\n")
+INDEX = {
+    "intro-all": bytes([20, 1, 0]) + INDEX_FILE,
+    "arti-first": bytes([1, 1, 1]) + INDEX_FILE,
+    "count-into-next-section": bytes([0, 3, 0]) + INDEX_FILE,
+    "line-feeds-alone": bytes([20, 1, 0]) + INDEX_FILE.replace(b"\r\n", b"\n"),
+    "ctrl-z-mid-entry": bytes([20, 2, 0]) + INDEX_FILE[:60] + b"\x1a" + INDEX_FILE[60:],
+    "length-no-number": bytes([20, 1, 1]) + INDEX_FILE.replace(b"$43", b"4x3"),
+    "long-lines": bytes([20, 1, 0]) + b"intro\r" + entry(b"t" * 300, b"a" * 40, b"d" * 90, b" \r\n\r\n -7"),
+    "empty": bytes([20, 1, 0]),
+}
+
+SCRIPTS = {
+    "walk": b"# a walk\nidle\nsnap shots/menu\nkey Down\nkey Enter\nidle\n"
+            b"expect 3 4 \"the \\\"four\\\\ shades\"  # comment\nwait 250ms\nwait 1.5s\n"
+            b"type hello # typed\nkey #\nkey PgDn\nctrl-break\n",
+    "bad-line": b"idle\nwait forever\n",
+    "crlf": b"idle\r\nkey Esc\r\n",
+}
+
+
 def main():
-    for folder, files, suffix in (("module", MODULES, ".dsm"), ("sample", SAMPLES, ".wav")):
+    for folder, files, suffix in (("module", MODULES, ".dsm"), ("sample", SAMPLES, ".wav"),
+                                  ("index", INDEX, ".bin"), ("script", SCRIPTS, ".txt")):
         out = HERE / folder
         out.mkdir(exist_ok=True)
         for old in out.iterdir():

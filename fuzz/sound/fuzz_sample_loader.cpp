@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using obelisk::sound::Loader;
-  static obelisk::sound::fuzz::LoaderHarness harness("WOOSH.WAV", [](Loader& loader, const char* name) {
+  static obelisk::sound::fuzz::LoaderHarness harness("WOOSH.WAV", [](Loader& loader, obelisk::Machine&, const char* name) {
     obelisk::SampleRecord* sample = loader.LoadSample(name, 0);
     loader.FreeInstrument(sample);
     return sample != nullptr;

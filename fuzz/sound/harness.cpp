@@ -75,7 +75,7 @@ void LoaderHarness::Run(const std::uint8_t* data, std::size_t size) {
   }
   for (const std::unique_ptr<Board>& board : boards_) {
     board->loader.LoadErrorCode = 0;
-    const bool loaded = load_and_free_(board->loader, name_.c_str());
+    const bool loaded = load_and_free_(board->loader, board->machine, name_.c_str());
     const std::uint16_t code = board->loader.LoadErrorCode;
     if (loaded && code != 0) Broken("a load that succeeded set LoadErrorCode");
     if (!loaded && (code < kNoSystemMemory || code > kFileDamaged)) Broken("a failed load without a code");

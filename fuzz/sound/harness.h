@@ -17,9 +17,9 @@ namespace obelisk::sound::fuzz {
 
 class LoaderHarness {
  public:
-  // Loads the file named `name`; gives back whether it loaded, after
-  // releasing whatever it loaded.
-  using LoadAndFree = std::function<bool(Loader&, const char* name)>;
+  // Loads the file named `name` on `machine`; gives back whether it
+  // loaded, after releasing whatever it loaded.
+  using LoadAndFree = std::function<bool(Loader&, Machine& machine, const char* name)>;
 
   LoaderHarness(std::string name, LoadAndFree load_and_free);
   ~LoaderHarness();

@@ -34,6 +34,8 @@ expect_run 0 '^obelisk [0-9]' --version
 printf 'idle\nwait forever\n' >bad.txt
 expect_run 64 'bad.txt:2: cannot understand "wait forever"' --frontend=headless --script=bad.txt
 expect_run 66 'cannot read the script' --frontend=headless --script=missing.txt
+mkdir -p scripts
+expect_run 66 'cannot read the script' --frontend=headless --script=scripts
 
 expect_run 0 '' --export-art=art
 for name in PlainScreen1 GameScreen intro-1 packs-14; do

@@ -1,8 +1,11 @@
 // DOS files and their error numbers, console input, the DOS clock, the
 // keyboard buffer and the real-time clock.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <fstream>
 #include <vector>
@@ -151,6 +154,84 @@ TEST_F(DosFiles, NamesDifferingOnlyInCaseResolveTheSameWayEveryTime) {
   EXPECT_EQ(first_byte("Sound.Cfg"), 'A') << "the exact spelling wins";
   EXPECT_EQ(first_byte("SOUND.CFG"), 'B');
   EXPECT_EQ(first_byte("sound.cfg"), 'B') << "else the first in byte order";
+}
+
+std::string Contents(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// An issue folder received from someone else may hold links; none takes
+// the program outside the issue directory, for reading or for writing.
+TEST_F(DosFiles, LinksLeavingTheIssueDirectoryAreNotFollowed) {
+  const fs::path outside = dir_.string() + "-outside";
+  fs::remove_all(outside);
+  fs::create_directories(outside);
+  std::ofstream(outside / "victim") << "precious";
+  fs::create_symlink(outside / "victim", dir_ / "SOUND.CFG");
+  fs::create_symlink("../" + outside.filename().string() + "/victim", dir_ / "ESCAPE.DAT");
+  fs::create_symlink(outside / "new-file", dir_ / "DANGLE.CFG");
+  fs::create_symlink(outside, dir_ / "OUTDIR");
+  fs::create_symlink("Obk-01.Dat", dir_ / "INSIDE.DAT");
+  for (const char* name : {"SOUND.CFG", "sound.cfg", "ESCAPE.DAT", "DANGLE.CFG", "OUTDIR"}) {
+    SCOPED_TRACE(name);
+    for (std::uint8_t access : {Dos::kAccessRead, Dos::kAccessWrite, Dos::kAccessReadWrite}) {
+      EXPECT_EQ(dos().Open(name, access).error, dos_error::kPathNotFound) << "access " << int{access};
+    }
+    const DosResult<std::uint16_t> created = dos().Create(name);
+    EXPECT_EQ(created.error, dos_error::kPathNotFound);
+    if (created.ok()) {
+      dos().Write(created.value, std::vector<std::uint8_t>(8, 0));
+      dos().Close(created.value);
+    }
+  }
+  EXPECT_EQ(dos().open_files(), 0u);
+  EXPECT_EQ(Contents(outside / "victim"), "precious");
+  EXPECT_FALSE(fs::exists(outside / "new-file"));
+
+  // A link that stays inside is followed both ways, and stays a link.
+  const DosResult<std::uint16_t> read = dos().Open("INSIDE.DAT", Dos::kAccessRead);
+  ASSERT_TRUE(read.ok());
+  dos().Close(read.value);
+  const DosResult<std::uint16_t> created = dos().Create("INSIDE.DAT");
+  ASSERT_TRUE(created.ok());
+  dos().Write(created.value, std::vector<std::uint8_t>{'n', 'e', 'w'});
+  dos().Close(created.value);
+  EXPECT_EQ(Contents(dir_ / "Obk-01.Dat"), "new");
+  EXPECT_TRUE(fs::is_symlink(dir_ / "INSIDE.DAT"));
+  fs::remove_all(outside);
+}
+
+// A full disk while SOUND.CFG is rewritten (a file-size limit of 0 makes
+// every write fail as it would there): the old file stays byte for byte,
+// and no temporary file is left beside it.
+TEST_F(DosFiles, AWriteThatFailsKeepsTheOldFile) {
+  std::ofstream(dir_ / "SOUND.CFG") << "OLDBYTES";
+  const auto before = std::distance(fs::directory_iterator(dir_), fs::directory_iterator());
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit full = limit;
+  full.rlim_cur = 0;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+  const DosResult<std::uint16_t> created = dos().Create("SOUND.CFG");
+  DosResult<std::uint16_t> written;
+  if (created.ok()) {
+    written = dos().Write(created.value, std::vector<std::uint8_t>{1, 0, 0x20, 0x02, 7, 1, 0x22, 0x56});
+    dos().Close(created.value);
+  }
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, old_handler);
+  ASSERT_TRUE(created.ok());
+  EXPECT_LT(written.value, 8) << "the count tells the program the write fell short";
+  EXPECT_EQ(Contents(dir_ / "SOUND.CFG"), "OLDBYTES");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), before);
+
+  // With room again the same steps replace it.
+  const std::uint16_t again = dos().Create("SOUND.CFG").value;
+  dos().Write(again, std::vector<std::uint8_t>{'N', 'E', 'W'});
+  dos().Close(again);
+  EXPECT_EQ(Contents(dir_ / "SOUND.CFG"), "NEW");
 }
 
 TEST(Keyboard, BufferHoldsFifteenKeystrokesAndDropsTheSixteenth) {

@@ -28,6 +28,9 @@ ends_restored() {
   wait_for_file "$work/after"
   cmp -s "$work/before" "$work/after" || fail "$name: terminal settings changed"
   [ "$(pane_format '#{alternate_on}')" = 0 ] || fail "$name: still on the alternate screen"
+  # The end picture scrolled up by one line, the cursor on the line below
+  # it, where the prompt covers none of it.
+  [ "$(pane_format '#{cursor_x},#{cursor_y}')" = "0,24" ] || fail "$name: cursor at $(pane_format '#{cursor_x},#{cursor_y}')"
   tmux -L "$socket" kill-server
   echo "$name: restored, exit $code"
 }

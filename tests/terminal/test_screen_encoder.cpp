@@ -323,6 +323,34 @@ TEST(PrintedPicture, RowsInColoursAndCursorBackWhereTheMagazineLeftIt) {
   EXPECT_TRUE(out.ends_with("\x1b[0m\r\n"));
 }
 
+// The shell's prompt goes where the cursor is left: back at the magazine's
+// cursor only when nothing of the picture follows it there.
+TEST(PrintedPicture, CursorGoesBelowThePictureWhenThePromptWouldCoverIt) {
+  struct Case {
+    int cursor_row, cursor_column;
+    bool returned;
+  };
+  const Case cases[] = {
+      {23, 0, true},    // below the last drawn row: where DOS leaves its prompt
+      {0, 2, true},     // after the last drawn cell of row 0
+      {0, 0, false},    // on the drawn cell
+      {1, 78, false},   // a menu's cursor, the rows below still drawn
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cursor_row) + "," + std::to_string(c.cursor_column));
+    Picture p = Blank();
+    Set(p, 0, 0, U'A');
+    Set(p, 0, 1, U'B');
+    if (c.cursor_row > 0) Set(p, 10, 40, U'C');
+    p.cursor_on_screen = true;
+    p.cursor_row = c.cursor_row;
+    p.cursor_column = c.cursor_column;
+    std::string out;
+    AppendPrintedPicture(p, ColourMode::kTrueColour, true, out);
+    EXPECT_EQ(out.ends_with("\x1b[0m\r\n"), !c.returned);
+  }
+}
+
 TEST(SizeMessage, SaysBothSizesCentred) {
   std::string out;
   AppendSizeMessage(60, 20, out);

@@ -3,7 +3,9 @@
 // processor kept busy. Each round starts the program, waits until its
 // window is mapped, asks it to end (the window manager's close button:
 // a WM_DELETE_WINDOW message; or SIGTERM, the desktop's request at log
-// out) and expects exit code 0 with nothing on standard error.
+// out) and expects the program's own end with nothing on standard error:
+// exit code 0 for the close, 143 (128 + SIGTERM, through its exit
+// procedures, as the terminal ends) for the signal.
 //
 // The helper connects once, before the first program starts, and then only
 // reads the events the server sends it: a client connecting while another
@@ -112,7 +114,9 @@ Window WaitForWindow(Display* display, int err_fd, std::string& err, bool& err_o
 }
 
 // Waits for the end of standard error (the program has gone), then for
-// its exit status. -1 when it is still running at the deadline.
+// its exit status. -1 when it is still running at the deadline; a death by
+// a signal is 1000 + the signal, so that it never passes for the program's
+// own exit with 128 + the signal.
 int WaitForExit(pid_t pid, int err_fd, std::string& err, bool& err_open, Clock::time_point deadline) {
   while (err_open) {
     pollfd fd{err_fd, POLLIN, 0};
@@ -128,7 +132,7 @@ int WaitForExit(pid_t pid, int err_fd, std::string& err, bool& err_open, Clock::
     poll(&none, 0, 5);
   }
   if (WIFEXITED(status)) return WEXITSTATUS(status);
-  return 128 + WTERMSIG(status);
+  return 1000 + WTERMSIG(status);
 }
 
 // Lets the program run on for `ms` (reading what it writes meanwhile), so
@@ -204,8 +208,8 @@ bool Round(Display* display, const Options& options, int round) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     ok = false;
-  } else if (ok && code != 0) {
-    std::fprintf(stderr, "round %d: exit code %d, expected 0\n", round, code);
+  } else if (const int expected = options.signal ? 128 + SIGTERM : 0; ok && code != expected) {
+    std::fprintf(stderr, "round %d: exit code %d, expected %d\n", round, code, expected);
     ok = false;
   }
   if (!err.empty()) {
