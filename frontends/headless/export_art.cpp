@@ -71,6 +71,7 @@ bool ExportOne(const reader::EmbeddedArt& art, const std::filesystem::path& dir,
       art.file.subspan(std::min(art.cells_offset, art.file.size()));
   Image image;
   RenderArt(cells, art.width, art.height, image);
+  std::string error;
   if (!WritePng(image, (dir / (std::string(art.name) + ".png")).string(), &error)) {
     err << "obelisk: " << error << "\n";
     return false;
