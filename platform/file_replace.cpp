@@ -27,7 +27,10 @@ mode_t ModeFor(const fs::path& path) {
   if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return info.st_mode & 07777;
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  return 0666 & ~mask;
+  // The owner keeps reading and writing what it wrote, whatever the mask:
+  // some hosts (WebAssembly's file system) report one that would take
+  // those away too, and the next start could not read the file back.
+  return (0666 & ~mask) | 0600;
 }
 
 }  // namespace

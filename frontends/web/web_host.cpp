@@ -60,6 +60,7 @@ WebHost::WebHost(std::filesystem::path stored_file)
 WebHost::~WebHost() = default;
 
 void WebHost::OnRetrace(Machine& machine) {
+  last_retrace_ = machine.Now();
   FollowAudio(machine);
   Pace(machine);
   presented_ = false;
@@ -75,11 +76,16 @@ void WebHost::OnKeyWait(Machine& machine) {
   key_wait_seen_ = true;
   TakeEvents();
   if (!actions_.empty() || !lockstep_) {
+    key_wait_since_.reset();
     Deliver(machine);
     return;
   }
-  // Lock-step: the picture as it stands now, then nothing moves until the
-  // page brings a key.
+  // Lock-step stops where a script's `idle` stops: once a retrace has shown
+  // the screen the program waits on (the machine asks again after every
+  // event of the wait). Then nothing moves until the page brings a key.
+  if (!key_wait_since_) key_wait_since_ = machine.Now();
+  if (last_retrace_ < *key_wait_since_) return;
+  key_wait_since_.reset();
   Draw(machine, true);
   FollowAudio(machine);
   KeepStoredFile();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "frontends/window/key_translator.h"
@@ -58,6 +59,10 @@ class WebHost : public Host {
   std::uint64_t anchor_ticks_ = 0;
   double last_turn_ms_ = 0;
   bool key_wait_seen_ = false;
+  // Lock-step: when the current key wait began, and when the last retrace
+  // ended (a key wait is shown once one ends inside it).
+  std::optional<Ticks> key_wait_since_;
+  Ticks last_retrace_ = 0;
   bool presented_ = false;
 
   static constexpr std::size_t kBlinkPhases = 4;

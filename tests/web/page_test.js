@@ -103,6 +103,12 @@ async function openBrowser(profile) {
 }
 
 async function startPage(page, url) {
+  // OBELISK_WEB_CONSOLE=1 shows what the page says, for a failing case.
+  if (process.env.OBELISK_WEB_CONSOLE && !page.obeliskListening) {
+    page.obeliskListening = true;
+    page.on('console', (m) => console.log('page: ' + m.text()));
+    page.on('pageerror', (e) => console.log('page error: ' + e.message));
+  }
   await page.goto(url);
   await page.waitForFunction(() => ['ready', 'failed'].includes(window.obelisk.phase), { timeout: STEP_TIMEOUT_MS });
   const phase = await page.evaluate(() => window.obelisk.phase);
