@@ -60,8 +60,9 @@ void PutText(std::vector<std::uint8_t>& out, std::string_view text, std::size_t 
   for (std::size_t i = 0; i < size; ++i) out.push_back(static_cast<std::uint8_t>(i < text.size() ? text[i] : pad));
 }
 
+// A field wider than the value (TInfo1-4 as one zero) is zero beyond it.
 void PutLittle(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+  for (int i = 0; i < bytes; ++i) out.push_back(i < 4 ? static_cast<std::uint8_t>(value >> (8 * i)) : 0);
 }
 
 bool ExportOne(const reader::EmbeddedArt& art, const std::filesystem::path& dir, std::ostream& err) {
