@@ -9,6 +9,7 @@
 #include "platform/machine.h"
 #include "reader/art/catalogue.h"
 #include "show/screen_effects.h"
+#include "show/tick_handler.h"
 #include "video/screen.h"
 
 namespace obelisk::show {
@@ -219,9 +220,11 @@ void HiddenPrompt(Machine& machine, ShowState& state) {
   const std::string word = ReadPromptLine(machine, kPromptLength);
   if (word == kSecretWord) {
     game::PlayBlockGame(machine);
-    // The game's mode set on the way out shows the cursor again; the menu
-    // keeps it hidden.
+    // The game's mode set on the way out shows the cursor again and loads
+    // the standard font, which has no bar at character 228: the menu keeps
+    // the cursor hidden and its meters drawn as bars, not as sigmas.
     video::HideCursor(machine);
+    LoadVuGlyph(machine, *state.tick);
   }
   state.palette.FadeOut(kPromptFadeMs);
   reader::CopyScreenImage(machine, reader::ScreenName::ShowScreen4);

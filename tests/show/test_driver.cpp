@@ -231,6 +231,7 @@ TEST(ShowWalkTest, HiddenGameOnBothVideoPaths) {
           EXPECT_FALSE(m.vga().graphics());
           EXPECT_EQ(ScreenText(m, 62, 11, 13), ". ..intro.. .");
           EXPECT_FALSE(CursorVisible(m));
+          EXPECT_EQ(Glyph(m, 228), kVuGlyph) << "the meters' bar after the game's mode set";
         })
         .Press(keys::kEsc);
     EXPECT_EQ(RunMagazine(machine, host), 0);
