@@ -12,6 +12,7 @@
 
 #include "frontends/window/graphics_card.h"
 #include "frontends/window/host_signals.h"
+#include "frontends/window/x_errors.h"
 #include "reader/startup.h"
 
 namespace obelisk {
@@ -57,6 +58,7 @@ bool StartVideo(std::string& reason) {
   const char* display = std::getenv("DISPLAY");
   const std::string named = display && *display ? std::string("DISPLAY=") + display : "the Wayland display";
   constexpr const char* kTerminalHint = " (--frontend=terminal runs the magazine in this terminal)";
+  TolerateMessagesToClosedWindows();
   // A display server that is busy accepting another client can hang up on
   // a new one before its greeting; a second try a moment later gets in.
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) SDL_Delay(kVideoRetryDelayMs);
