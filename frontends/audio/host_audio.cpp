@@ -20,6 +20,14 @@ constexpr std::size_t kTargetPeriods = 4;
 // a poll longer than a fiftieth of a second (a device period, three polls
 // missed) is rendered by the device's follower.
 constexpr std::uint32_t kCatchUpPerSecond = 50;
+// The pace's bend for a fill one device period away from its target, at
+// each retrace: 100 µs of a 14.27 ms retrace, 0.7 % faster or slower. A
+// device's clock can run off the wall clock's by a few tenths of a per
+// cent (SDL's own timed devices do), so a fixed small step would let the
+// ring run dry; in proportion, the fill settles where the bend matches
+// the device's drift. At most 300 µs (2.1 %).
+constexpr std::int64_t kShiftPerPeriodUs = 100;
+constexpr std::int64_t kMaxShiftUs = 300;
 
 Uint16 PeriodFrames(std::uint32_t rate_hz) {
   Uint16 frames = 64;
@@ -95,7 +103,7 @@ bool HostAudio::Open(const AudioFormat& format, SoundKit& kit) {
   format_ = format;
   const std::size_t period_bytes = static_cast<std::size_t>(obtained.samples) * format.frame_bytes();
   target_bytes_ = kTargetPeriods * period_bytes;
-  band_bytes_ = period_bytes;
+  period_bytes_ = period_bytes;
   skip_above_bytes_ = 2 * target_bytes_;
   catch_up_frames_ = format.rate_hz / kCatchUpPerSecond;
   playing_ = false;
@@ -130,12 +138,16 @@ void HostAudio::Discard(AudioRing& ring) {
   }
 }
 
-int HostAudio::PaceCorrection() const {
-  if (!playing_) return 0;
-  const std::size_t fill = ring_->available();
-  if (fill > target_bytes_ + band_bytes_) return 1;
-  if (fill + band_bytes_ < target_bytes_) return -1;
-  return 0;
+std::chrono::microseconds HostAudio::PaceShift() const {
+  if (!playing_) return {};
+  return PaceShiftForFill(ring_->available(), target_bytes_, period_bytes_);
+}
+
+std::chrono::microseconds PaceShiftForFill(std::size_t fill_bytes, std::size_t target_bytes, std::size_t period_bytes) {
+  if (period_bytes == 0) return {};
+  const std::int64_t off = static_cast<std::int64_t>(fill_bytes) - static_cast<std::int64_t>(target_bytes);
+  const std::int64_t shift = off * kShiftPerPeriodUs / static_cast<std::int64_t>(period_bytes);
+  return std::chrono::microseconds(std::clamp(shift, -kMaxShiftUs, kMaxShiftUs));
 }
 
 void SDLCALL HostAudio::Fill(void* self, Uint8* stream, int length) {

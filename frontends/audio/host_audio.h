@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -55,10 +56,11 @@ class HostAudio {
   // its fill, so the sound is skipped rather than sped up.
   void Skip(bool skip) { skipping_ = skip; }
 
-  // How the virtual clock's pace should bend so the ring stays near its
-  // target fill: +1 slower (the ring is filling up), -1 faster (it runs
-  // low), 0 as it is. Always 0 while nothing plays.
-  int PaceCorrection() const;
+  // How much later (positive: the ring fills up) or earlier (it runs low)
+  // the next retrace should fall due, so that virtual time follows the
+  // device's own clock and the ring stays near its target fill. Zero while
+  // nothing plays. The front end moves its pace by this at every retrace.
+  std::chrono::microseconds PaceShift() const;
 
   // The ring's fill at which playback starts.
   std::size_t target_bytes() const { return target_bytes_; }
@@ -77,7 +79,7 @@ class HostAudio {
   bool skipping_ = false;
   bool failure_taken_ = false;
   std::size_t target_bytes_ = 0;  // fill at which playback starts
-  std::size_t band_bytes_ = 0;    // how far the fill may stray from it
+  std::size_t period_bytes_ = 0;  // one device callback's worth
   std::size_t skip_above_bytes_ = 0;  // a fill above this is late sound
   std::uint64_t catch_up_frames_ = 0; // owed beyond this, the follower polls
 
@@ -85,6 +87,13 @@ class HostAudio {
   std::uint8_t silence_ = 0;
   std::atomic<std::uint64_t> underruns_{0};
 };
+
+// The pace's bend at one retrace for a ring holding `fill_bytes` against its
+// target: in proportion to how far the fill strays, in device periods, and
+// never more than a fiftieth of a retrace. A device whose clock runs up to
+// 1 % off the wall clock is followed with the fill a period or more above
+// empty, and no tempo change the ear could notice.
+std::chrono::microseconds PaceShiftForFill(std::size_t fill_bytes, std::size_t target_bytes, std::size_t period_bytes);
 
 // What the device's callback does: `out` from the ring, the card's silence
 // where the ring runs dry; returns the bytes that came from the ring. When

@@ -80,6 +80,8 @@ void TerminalHost::Pace(Machine& machine) {
   Clock::time_point now = Clock::now();
   auto due = [&] { return pace_.Due(machine.Now()); };
   if (!pace_.anchored() || now > due() + kMaxLag) Anchor(machine, now);
+  // Virtual time follows the sound device's clock, which keeps its ring fed.
+  pace_.Shift(audio_.PaceShift());
   lagging_ = now > due() + 2 * kFrameTime;
   const bool idle = Idle();
   const std::chrono::nanoseconds lead = idle ? std::chrono::nanoseconds(kIdleLead) : std::chrono::nanoseconds(0);

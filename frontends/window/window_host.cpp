@@ -21,10 +21,6 @@ constexpr auto kMaxLag = 250ms;
 // Behind by more than a frame, a picture is shown at most this often.
 constexpr auto kFrameTime = 14'268us;
 constexpr auto kLaggingPresentInterval = 50ms;
-// How far one retrace bends the pace to keep the sound ring at its fill:
-// 0.14 %, far more than two crystals drift apart, far less than anyone
-// could see.
-constexpr auto kPaceStep = 20us;
 // The cursor blinks every 8 frames and blinking characters every 16, so
 // the picture can change at a multiple of 8 frames with nothing written.
 constexpr std::uint64_t kBlinkStepFrames = 8;
@@ -90,7 +86,7 @@ WindowHost::Clock::time_point WindowHost::Due(const Machine& machine) const { re
 void WindowHost::Pace(Machine& machine) {
   Clock::time_point now = Clock::now();
   if (!pace_.anchored() || now > Due(machine) + kMaxLag) pace_.Anchor(now, machine.Now());
-  pace_.Shift(kPaceStep * audio_.PaceCorrection());
+  pace_.Shift(audio_.PaceShift());
   ShowTitle(now);
   lagging_ = now > Due(machine) + kFrameTime;
   const bool quiet = key_wait_seen_ && !presented_ && !keys_.holding();

@@ -68,15 +68,15 @@ TEST_F(AudioOutputTest, PlaysTheCardsOutputAndCountsTheGapsAfter) {
   ASSERT_LT(kit().output().available(), audio_.target_bytes());
   audio_.Follow(kit());
   EXPECT_FALSE(audio_.playing());
-  EXPECT_EQ(audio_.PaceCorrection(), 0);
+  EXPECT_EQ(audio_.PaceShift(), std::chrono::microseconds(0));
 
   // Above it: playback starts, and the clock is asked to slow down.
   Play(120);
   audio_.Follow(kit());
   EXPECT_TRUE(audio_.playing());
-  EXPECT_EQ(audio_.PaceCorrection(), 1);
+  EXPECT_GT(audio_.PaceShift(), std::chrono::microseconds(0));
   ASSERT_TRUE(Within([&] { return kit().output().available() == 0; }));
-  EXPECT_EQ(audio_.PaceCorrection(), -1);
+  EXPECT_LT(audio_.PaceShift(), std::chrono::microseconds(0));
   // Nothing more comes: the device runs dry, and says how often.
   ASSERT_TRUE(Within([&] { return audio_.underruns() > 0; }));
 }
@@ -133,6 +133,38 @@ TEST_F(AudioOutputTest, KeepsTheCardPlayingWhileThePollsStall) {
     EXPECT_LE(kit().frames_owed(), 44100u / 50) << "retrace " << retrace;
   }
   EXPECT_GE(kit().frames_rendered(), 44100u * 600 / 1000 - 44100u / 50);
+}
+
+// Five minutes of a 44100 Hz device whose clock runs off the wall clock's,
+// against a program that renders at virtual time's pace, each retrace due
+// as the shift says: the ring never runs dry and never fills to where late
+// sound is let go. (A fixed 20 µs step ran dry at 0.2 % off.)
+TEST(PaceShiftTest, VirtualTimeFollowsADeviceWhoseClockRunsOff) {
+  constexpr double kRate = 44100, kRetrace = 1 / 70.086;
+  constexpr std::size_t kFrameBytes = 4, kPeriod = 1024 * kFrameBytes, kTarget = 4 * kPeriod;
+  for (const double drift : {-0.01, -0.005, -0.001, 0.0, 0.001, 0.0036, 0.005, 0.01}) {
+    SCOPED_TRACE(drift);
+    std::size_t fill = kTarget, lowest = fill, highest = fill;
+    int underruns = 0;
+    double wall = 0, next_callback = 0, rendered = 0;
+    const double callback_every = 1024 / (kRate * (1 + drift));
+    for (int retrace = 0; retrace < 300 * 70; ++retrace) {
+      for (; next_callback <= wall; next_callback += callback_every) {
+        if (fill < kPeriod) ++underruns;
+        fill -= std::min(fill, kPeriod);
+        lowest = std::min(lowest, fill);
+      }
+      rendered += kRate * kRetrace;
+      const auto frames = static_cast<std::size_t>(rendered);
+      rendered -= static_cast<double>(frames);
+      fill += frames * kFrameBytes;
+      highest = std::max(highest, fill);
+      wall += kRetrace + std::chrono::duration<double>(PaceShiftForFill(fill, kTarget, kPeriod)).count();
+    }
+    EXPECT_EQ(underruns, 0);
+    EXPECT_GE(lowest, kPeriod);
+    EXPECT_LT(highest, 2 * kTarget);
+  }
 }
 
 }  // namespace
