@@ -63,7 +63,7 @@ void WebHost::OnRetrace(Machine& machine) {
   last_retrace_ = machine.Now();
   FollowAudio(machine);
   Pace(machine);
-  presented_ = false;
+  written_ = false;
   key_wait_seen_ = false;
   Draw(machine, false);
   if (++frames_since_check_ >= kStoredFileCheckFrames) {
@@ -113,7 +113,10 @@ void WebHost::Pace(Machine& machine) {
     if (queued_ms > kAudioTargetMs + kAudioBandMs) anchor_ms_ += kPaceStepMs;
     else if (queued_ms + kAudioBandMs < kAudioTargetMs) anchor_ms_ -= kPaceStepMs;
   }
-  const bool quiet = key_wait_seen_ && !presented_ && !keys_.holding();
+  // Quiet: the program waits for a key and wrote nothing at the last
+  // retrace. A blink phase's new picture does not count, so a waiting
+  // screen costs the page one turn per blink step.
+  const bool quiet = key_wait_seen_ && !written_ && !keys_.holding();
   for (bool turned = false;; turned = true) {
     TakeEvents();
     keys_.Repeat(static_cast<window::Millis>(now), actions_);
@@ -175,6 +178,7 @@ void WebHost::Deliver(Machine& machine) {
 
 void WebHost::Draw(Machine& machine, bool now) {
   const std::uint64_t generation = machine.vga().generation();
+  if (generation != shown_generation_) written_ = true;
   const std::uint64_t blink_phase = machine.FrameNumber() / kBlinkStepFrames;
   if (have_picture_ && !now && generation == shown_generation_ && blink_phase == shown_blink_phase_) return;
   // While nothing is written the pictures of the four blink phases are
@@ -227,7 +231,6 @@ void WebHost::Present(const Image& picture) {
     const std::size_t from = static_cast<std::size_t>(y) * row_bytes;
     std::memcpy(&canvas_.rgb[from], &picture.rgb[from], static_cast<std::size_t>(end - y) * row_bytes);
     obelisk_page_present(canvas_.rgb.data(), canvas_.width, canvas_.height, y, end);
-    presented_ = true;
     y = end;
   }
 }

@@ -63,7 +63,7 @@ class WebHost : public Host {
   // ended (a key wait is shown once one ends inside it).
   std::optional<Ticks> key_wait_since_;
   Ticks last_retrace_ = 0;
-  bool presented_ = false;
+  bool written_ = false;  // the display changed at the last retrace
 
   static constexpr std::size_t kBlinkPhases = 4;
   std::unique_ptr<Frame> frame_;

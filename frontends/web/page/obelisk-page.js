@@ -20,7 +20,10 @@
 
   const $ = (id) => document.getElementById(id);
   const canvas = $('canvas');
-  const context = canvas.getContext('2d', { alpha: false });
+  // Desynchronized: a changed canvas goes to the screen without a frame of
+  // the page's compositor each time, which at the meters' 20-odd pictures
+  // a second was a third of the page's processor time.
+  const context = canvas.getContext('2d', { alpha: false, desynchronized: true });
   const statusLine = $('status');
 
   // What tests and benchmarks read; also handy in the browser's console.
@@ -170,6 +173,8 @@
     audioContext = null;
     audioNode = null;
     audioPending = [];
+    audioWritten = 0;
+    audioReport = null;
     state.audio.format = rate ? { rate, channels, bits } : null;
     if (!rate) return true;
     if (!audioAvailable()) return false;
@@ -191,7 +196,10 @@
       });
       node.port.onmessage = (e) => {
         if (e.data.record) { node.onRecord(e.data.record); return; }
-        if (node === audioNode) Object.assign(state.audio, e.data);
+        if (node !== audioNode) return;
+        audioReport = e.data;
+        const { queued, underruns, played, skipped } = e.data;
+        Object.assign(state.audio, { queued: queued + audioWritten - e.data.received, underruns, played, skipped });
       };
       node.connect(ctx.destination);
       audioNode = node;
@@ -208,11 +216,14 @@
   let batch = [];
   let batchBytes = 0;
   let batchTimer = 0;
+  let audioWritten = 0;     // bytes handed to the current worklet, batches included
+  let audioReport = null;   // the worklet's last word on its queue
 
   function audioWrite(bytes) {
     if (!audioNode) { audioPending.push(bytes); return; }
     batch.push(bytes);
     batchBytes += bytes.length;
+    audioWritten += bytes.length;
     state.audio.queued += bytes.length;
     const f = state.audio.format;
     if (batchBytes >= f.rate * f.channels * f.bits / 8 * AUDIO_BATCH_MS / 1000) flushAudio();
@@ -229,6 +240,17 @@
     batch = [];
     batchBytes = 0;
     audioNode.port.postMessage({ bytes: all }, [all.buffer]);
+  }
+
+  // What the worklet holds now: its last report, what went to it since,
+  // less what the context's clock says it has played since (the clock is
+  // the audio device's own, the one the pace should follow).
+  function audioQueued() {
+    const r = audioReport;
+    if (!r || !audioContext) return state.audio.queued;
+    const f = state.audio.format;
+    const played = r.playing ? Math.max(0, audioContext.currentTime - r.time) * f.rate * f.channels * f.bits / 8 : 0;
+    return Math.max(0, r.queued + audioWritten - r.received - played);
   }
 
   // Lock-step: every byte the worklets took off their queues, in order.
@@ -293,7 +315,7 @@
     lockstep,
     wait, present, audioFormat, audioWrite, storeFile,
     nextEvent: () => events.shift() || null,
-    audioQueued: () => state.audio.queued,
+    audioQueued,
     idle: (virtualMs) => { flushAudio(); state.idles++; state.idleVirtualMs = virtualMs; },
     fail: (message) => fail('The magazine failed: ' + message),
     ended: (code, lastLine) => {
