@@ -14,6 +14,8 @@
 //   missing-wasm    a page whose obelisk.wasm is missing says so (and one
 //                   without WebAssembly)
 //   missing-file    a missing issue file: the magazine's own message
+//   game-walk       through the hidden prompt into the block game (its
+//                   640x400 graphics mode) and out, compared as the walks
 // The page runs in its lock-step mode: virtual time stands still while the
 // program waits for a key, so that each step of the page meets the
 // headless script's step at the same virtual instant.
@@ -139,13 +141,16 @@ async function canvasRgb(page) {
   return { width, height, rgb: Buffer.from(b64, 'base64') };
 }
 
-async function compareCanvas(page, png, label) {
+// `unseen`: rectangles {x0, y0, x1, y1} left out of the comparison.
+async function compareCanvas(page, png, label, unseen = []) {
   const want = readPng(fs.readFileSync(png));
   const got = await canvasRgb(page);
   if (!check(got.width === want.width && got.height === want.height,
     `${label}: canvas ${got.width}x${got.height}, snapshot ${want.width}x${want.height}`)) return;
   let differ = 0, first = -1;
   for (let i = 0; i < want.rgb.length; i += 3) {
+    const x = (i / 3) % want.width, y = Math.floor(i / 3 / want.width);
+    if (unseen.some((r) => x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1)) continue;
     if (got.rgb[i] !== want.rgb[i] || got.rgb[i + 1] !== want.rgb[i + 1] || got.rgb[i + 2] !== want.rgb[i + 2]) {
       if (first < 0) first = i / 3;
       differ++;
@@ -164,7 +169,11 @@ async function compareCanvas(page, png, label) {
 async function walk(page, url, steps, snaps) {
   await startPage(page, url);
   for (let i = 0; i < steps.length; i++) {
-    if (steps[i]) await press(page, steps[i]);
+    try {
+      if (steps[i]) await press(page, steps[i]);
+    } catch (e) {
+      throw new Error(`step ${i} (${steps[i]}): ${e.message}`);
+    }
     await compareCanvas(page, snaps[i], `step ${i} (${steps[i] || 'start'})`);
   }
 }
@@ -184,6 +193,8 @@ function wavData(file) {
 const PLAIN_STEPS = [null, 'Down', 'Enter', 'Enter', 'PgDn', 'Esc', 'Esc', 'Esc'];
 // Setup: the first card, then its port, IRQ, DMA and rate as offered;
 // the intro runs by itself to the menu.
+// The card "none", so the show asks no setup and plays no music.
+const NO_CARD_CFG = Buffer.from([0x00, 0x00, 0x20, 0x02, 0x05, 0x01, 0x44, 0xac]);
 const SHOW_STEPS = [null, 'Down', 'Enter', 'Enter', 'Enter', 'Enter', 'Enter', 'Enter', 'Enter', 'PgDn', 'Esc',
   'Esc', 'Esc'];
 
@@ -221,6 +232,49 @@ const cases = {
     check(want.length > 0, 'the headless run put out no sound');
     check(got.length === want.length && first === want.length,
       `the worklet's sound differs from the WAV from byte ${first} on`);
+  },
+
+  async 'game-walk'(ctx) {
+    // Into the block game through the hidden prompt: its 640x400 mode on
+    // the canvas. The stone falls while the page runs at the wall clock's
+    // pace, so the well is left out of the comparison; everything around
+    // it (title, tally, keys) is the headless picture a second of virtual
+    // time after the same Enter. Given up, the game's end is compared the
+    // same way, and the menu comes back in text mode.
+    const dir = path.join(o.work, 'headless');
+    fs.mkdirSync(dir, { recursive: true });
+    for (const f of ISSUE_FILES) fs.copyFileSync(path.join(o.issue, f), path.join(dir, f));
+    fs.writeFileSync(path.join(dir, 'SOUND.CFG'), NO_CARD_CFG);
+    const snap = (name) => path.join(dir, name);
+    fs.writeFileSync(snap('walk.txt'), ['idle', 'key Tab', 'idle', 'type thistle', 'idle', 'key Enter', 'wait 1s',
+      'snap ' + snap('game'), 'key Esc', 'idle', 'snap ' + snap('given_up'), 'key x', 'idle', ''].join('\n'));
+    try {
+      execFileSync(o.obelisk, ['--frontend=headless', '--dir=' + dir, '--script=' + snap('walk.txt')], { stdio: 'pipe' });
+    } catch (e) {
+      if (e.status !== 124) throw new Error('headless run failed (' + e.status + '): ' + e.stderr);
+    }
+    check(readPng(fs.readFileSync(snap('game.png'))).width === 640, 'the headless run did not reach the game\'s mode');
+    // The stones come from a generator seeded with the time of day, which
+    // the headless run and the page take from their own start: the well
+    // and the next stone are left out.
+    const well = { x0: 272, y0: 0, x1: 432, y1: 320 };
+    const next = { x0: 150, y0: 222, x1: 260, y1: 290 };
+
+    const page = await ctx.browser.newPage();
+    await page.evaluateOnNewDocument((b64) => localStorage.setItem('obelisk:SOUND.CFG', b64),
+      NO_CARD_CFG.toString('base64'));
+    await startPage(page, ctx.url + '?lockstep');
+    await press(page, 'Tab');
+    for (const c of 'thistle') await press(page, c);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.getElementById('canvas').width === 640, { timeout: STEP_TIMEOUT_MS });
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    await compareCanvas(page, snap('game.png'), 'the game', [well, next]);
+    await press(page, 'Esc');
+    await compareCanvas(page, snap('given_up.png'), 'the game given up', [well, next]);
+    await press(page, 'x');
+    check(await page.evaluate(() => document.getElementById('canvas').width) === 720,
+      'the canvas did not return to the text mode\'s 720x400 after the game');
   },
 
   async 'ctrl-break'(ctx) {

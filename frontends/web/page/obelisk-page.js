@@ -101,6 +101,9 @@
   }
 
   function wait(ms, onKey, wakeUp) {
+    // What the machine's turn put out goes to the worklet as the browser
+    // gets its own turn: one message a turn, no waiting for a batch.
+    flushAudio();
     wake = wakeUp;
     wakeOnKey = onKey;
     if (onKey && events.length > 0) ms = 0;
@@ -180,7 +183,10 @@
     if (!audioAvailable()) return false;
     let ctx;
     try {
-      ctx = new AudioContext({ sampleRate: rate, latencyHint: 'interactive' });
+      // 'playback': the device asks for sound in larger blocks, which
+      // halves what the audio threads cost; the turn-sized messages above
+      // win back the latency.
+      ctx = new AudioContext({ sampleRate: rate, latencyHint: 'playback' });
     } catch (e) {
       say('No audio output at ' + rate + ' Hz: ' + e.message, true);
       return false;
@@ -211,11 +217,11 @@
     return true;
   }
 
-  // Handing bytes to the worklet costs a message between threads: a
-  // retrace's worth is gathered into batches of about AUDIO_BATCH_MS.
+  // Handing bytes to the worklet costs a message between threads: what the
+  // retraces of one turn put out goes over in one, when the turn ends (or
+  // once AUDIO_BATCH_MS has gathered in a long one).
   let batch = [];
   let batchBytes = 0;
-  let batchTimer = 0;
   let audioWritten = 0;     // bytes handed to the current worklet, batches included
   let audioReport = null;   // the worklet's last word on its queue
 
@@ -227,12 +233,9 @@
     state.audio.queued += bytes.length;
     const f = state.audio.format;
     if (batchBytes >= f.rate * f.channels * f.bits / 8 * AUDIO_BATCH_MS / 1000) flushAudio();
-    else if (!batchTimer) batchTimer = setTimeout(flushAudio, AUDIO_BATCH_MS);
   }
 
   function flushAudio() {
-    clearTimeout(batchTimer);
-    batchTimer = 0;
     if (!audioNode || batchBytes === 0) return;
     const all = new Uint8Array(batchBytes);
     let at = 0;
