@@ -1,6 +1,7 @@
 // Turns a Frame into the picture a VGA monitor shows.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,6 +24,18 @@ struct Image {
 // through the character map select; DAC colours 6-bit to 8-bit.
 // Mode 100h: its 640x400 framebuffer through the DAC.
 void RenderFrame(const Frame& frame, Image& out);
+
+// One bit a scan line; both modes show 400.
+using DrawnLines = std::bitset<400>;
+
+// Brings `out`, which holds the picture of `shown`, to the picture of
+// `frame`, exactly as RenderFrame would draw it, and says which scan lines
+// it drew. In text mode, when the two frames agree on everything that
+// reaches beyond the cells of one line (registers, palette and DAC colours,
+// the glyphs of both character maps, cursor and blink phases), only the
+// lines whose 80 cells differ are drawn again; otherwise, and in mode 100h,
+// the whole picture is.
+DrawnLines RenderFrame(const Frame& frame, Image& out, const Frame& shown);
 
 // Writes an image as PNG; false with a message on failure.
 bool WritePng(const Image& image, const std::string& path, std::string* error = nullptr);

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <utility>
 
 #include "platform/machine.h"
 #include "platform/render.h"
@@ -95,6 +96,27 @@ void BM_SnapshotAndRender(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SnapshotAndRender)->Unit(benchmark::kMicrosecond);
+
+// A playing menu's frame: the busy screen with three rows of meters
+// changed, drawn over the picture of the frame before.
+void BM_RenderChangedRows(benchmark::State& state) {
+  Machine m;
+  const auto before = BusyFrame(m);
+  auto after = std::make_unique<Frame>(*before);
+  for (int row = 20; row < 23; ++row)
+    for (int column = 10; column < 70; ++column) after->text[(row * 80 + column) * 2] ^= 0x5A;
+  Image image;
+  RenderFrame(*before, image);
+  const Frame* shown = before.get();
+  const Frame* next = after.get();
+  for (auto _ : state) {
+    const DrawnLines drawn = RenderFrame(*next, image, *shown);
+    benchmark::DoNotOptimize(drawn);
+    benchmark::DoNotOptimize(image.rgb.data());
+    std::swap(shown, next);
+  }
+}
+BENCHMARK(BM_RenderChangedRows)->Unit(benchmark::kMicrosecond);
 
 void BM_RenderGraphics(benchmark::State& state) {
   Frame frame;

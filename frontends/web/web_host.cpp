@@ -182,28 +182,41 @@ void WebHost::Draw(Machine& machine, bool now) {
   const std::uint64_t blink_phase = machine.FrameNumber() / kBlinkStepFrames;
   if (have_picture_ && !now && generation == shown_generation_ && blink_phase == shown_blink_phase_) return;
   // While nothing is written the pictures of the four blink phases are
-  // kept, so a screen that only blinks is rendered once a cycle.
+  // kept, so a screen that only blinks is rendered once a cycle; once the
+  // display changed, each is brought up to date from the frame it shows,
+  // which redraws only the lines whose cells changed when nothing wider
+  // did (a playing menu's meters).
   if (generation != phase_generation_ || now) {
-    phase_rendered_.fill(false);
+    phase_current_.fill(false);
     phase_generation_ = generation;
   }
-  const std::size_t slot = blink_phase % kBlinkPhases;
-  Image& picture = phase_pictures_[slot];
-  if (!phase_rendered_[slot]) {
+  const std::size_t phase = blink_phase % kBlinkPhases;
+  if (!phase_current_[phase]) {
     *frame_ = machine.vga().Snapshot();
-    RenderFrame(*frame_, picture);
-    phase_rendered_[slot] = true;
+    std::unique_ptr<Frame>& rendered_from = phase_frames_[phase];
+    if (rendered_from) {
+      phase_unsent_[phase] |= RenderFrame(*frame_, phase_pictures_[phase], *rendered_from);
+    } else {
+      RenderFrame(*frame_, phase_pictures_[phase]);
+      phase_unsent_[phase].set();
+      rendered_from = std::make_unique<Frame>();
+    }
+    std::swap(frame_, rendered_from);
+    phase_current_[phase] = true;
   }
   shown_generation_ = generation;
   shown_blink_phase_ = blink_phase;
   have_picture_ = true;
-  Present(picture);
+  Present(phase);
 }
 
-void WebHost::Present(const Image& picture) {
+void WebHost::Present(std::size_t phase) {
   // Only the bands of scan lines that differ from what the canvas shows go
   // over: a playing menu changes a few rows of meters a frame, a waiting
-  // one a cursor and a few blinking characters.
+  // one a cursor and a few blinking characters. Only lines the picture or
+  // the canvas drew since this picture was last presented can differ.
+  const Image& picture = phase_pictures_[phase];
+  DrawnLines& unsent = phase_unsent_[phase];
   const std::size_t row_bytes = static_cast<std::size_t>(picture.width) * 3;
   const bool same_size = canvas_.width == picture.width && canvas_.height == picture.height;
   canvas_.width = picture.width;
@@ -211,8 +224,11 @@ void WebHost::Present(const Image& picture) {
   canvas_.rgb.resize(picture.rgb.size());
   const auto row_differs = [&](int y) {
     const std::size_t at = static_cast<std::size_t>(y) * row_bytes;
-    return !same_size || std::memcmp(&picture.rgb[at], &canvas_.rgb[at], row_bytes) != 0;
+    return !same_size || (unsent[static_cast<std::size_t>(y)] &&
+                          std::memcmp(&picture.rgb[at], &canvas_.rgb[at], row_bytes) != 0);
   };
+  DrawnLines sent;
+  if (!same_size) sent.set();
   for (int y = 0; y < picture.height;) {
     if (!row_differs(y)) {
       ++y;
@@ -231,7 +247,12 @@ void WebHost::Present(const Image& picture) {
     const std::size_t from = static_cast<std::size_t>(y) * row_bytes;
     std::memcpy(&canvas_.rgb[from], &picture.rgb[from], static_cast<std::size_t>(end - y) * row_bytes);
     obelisk_page_present(canvas_.rgb.data(), canvas_.width, canvas_.height, y, end);
+    for (int line = y; line < end; ++line) sent.set(static_cast<std::size_t>(line));
     y = end;
+  }
+  unsent.reset();
+  for (std::size_t other = 0; other < kBlinkPhases; ++other) {
+    if (other != phase) phase_unsent_[other] |= sent;
   }
 }
 

@@ -44,7 +44,7 @@ class WebHost : public Host {
   void TakeEvents();
   void Deliver(Machine& machine);
   void Draw(Machine& machine, bool now);
-  void Present(const Image& picture);
+  void Present(std::size_t phase);
   void FollowAudio(Machine& machine);
   void KeepStoredFile();
   double Due(const Machine& machine) const;
@@ -66,9 +66,15 @@ class WebHost : public Host {
   bool written_ = false;  // the display changed at the last retrace
 
   static constexpr std::size_t kBlinkPhases = 4;
-  std::unique_ptr<Frame> frame_;
+  std::unique_ptr<Frame> frame_;  // the display as it stands
+  // Each blink phase's picture, the frame it was last rendered from (none
+  // before the first), whether that frame is of the current display
+  // generation, and the scan lines where the picture may differ from what
+  // the canvas shows.
   std::array<Image, kBlinkPhases> phase_pictures_;
-  std::array<bool, kBlinkPhases> phase_rendered_{};
+  std::array<std::unique_ptr<Frame>, kBlinkPhases> phase_frames_;
+  std::array<bool, kBlinkPhases> phase_current_{};
+  std::array<DrawnLines, kBlinkPhases> phase_unsent_;
   Image canvas_;  // what the page's canvas shows
   std::uint64_t phase_generation_ = 0;
   bool have_picture_ = false;
