@@ -40,6 +40,9 @@ constexpr std::uint64_t kBlinkStepFrames = 8;
 constexpr std::uint64_t kQuietPaceFrames = 8;
 // Unchanged scan lines that end a band of changed ones sent to the page.
 constexpr int kBandGapRows = 16;
+// Virtual time without a poll of the kit beyond which the host renders
+// its sound: a fiftieth of a second, three of the program's polls missed.
+constexpr std::uint32_t kCatchUpPerSecond = 50;
 // Frames between two looks at the stored file.
 constexpr std::uint64_t kStoredFileCheckFrames = 35;
 
@@ -267,6 +270,14 @@ void WebHost::FollowAudio(Machine& machine) {
     audio_channels_ = wanted.channels;
     audio_bits_ = wanted.bits;
     audio_ok_ = obelisk_page_audio_format(static_cast<int>(audio_rate_), audio_channels_, audio_bits_) != 0;
+  }
+  // As the desktop's sound device does: a kit the program leaves unpolled
+  // through a stall (a caption's fade keeps the timer interrupt in service
+  // for half a second) is polled here, a retrace or two at a time, so the
+  // worklet does not run dry and the burst after the stall is not let go
+  // as late. While the program polls, its polls alone render.
+  if (audio_ok_ && audio_rate_ != 0 && kit.started() && kit.frames_owed() > audio_rate_ / kCatchUpPerSecond) {
+    kit.PollSound();
   }
   AudioRing& ring = kit.output();
   const std::size_t available = ring.available();

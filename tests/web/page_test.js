@@ -232,6 +232,10 @@ const cases = {
     check(want.length > 0, 'the headless run put out no sound');
     check(got.length === want.length && first === want.length,
       `the worklet's sound differs from the WAV from byte ${first} on`);
+    // Through the intro's caption fades the program leaves the kit
+    // unpolled for half a second at a time; the page renders on its own
+    // meanwhile, so nothing arrives so late that it is let go.
+    check(audio.stats.skipped === 0, `${audio.stats.skipped} bytes of sound came too late and were let go`);
   },
 
   async 'game-walk'(ctx) {
