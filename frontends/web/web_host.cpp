@@ -23,14 +23,15 @@ constexpr double kMaxLagMs = 250;
 // However busy the machine is, the browser gets its turn this often, so
 // the page keeps drawing and taking keys.
 constexpr double kLongestTurnMs = 50;
-// How far one retrace bends the pace to keep the worklet at its fill (as
-// the desktop audio does).
-constexpr double kPaceStepMs = 0.02;
-// The worklet's fill the pace aims at, and how far it may stray, in
-// milliseconds of sound: a few retraces, since the page hands sound over
-// once a retrace.
+// The worklet's fill the pace aims at, in milliseconds of sound: a few
+// retraces, since the page hands sound over once a turn.
 constexpr double kAudioTargetMs = 80;
-constexpr double kAudioBandMs = 30;
+// How far one retrace bends the pace for each millisecond the fill strays
+// from its target, and at most, as the desktop's sound device does (100 µs
+// for a 23 ms device period, at most 300 µs): virtual time follows the
+// audio device's clock however far it runs off the page's.
+constexpr double kPaceShiftPerMsOfFill = 0.1 / 23.2;
+constexpr double kMaxPaceShiftMs = 0.3;
 // The cursor blinks every 8 frames and blinking characters every 16: four
 // phases in a cycle.
 constexpr std::uint64_t kBlinkStepFrames = 8;
@@ -113,8 +114,7 @@ void WebHost::Pace(Machine& machine) {
   if (audio_ok_ && audio_rate_ != 0) {
     const double bytes_per_ms = audio_rate_ * audio_channels_ * audio_bits_ / 8 / 1000.0;
     const double queued_ms = obelisk_page_audio_queued() / bytes_per_ms;
-    if (queued_ms > kAudioTargetMs + kAudioBandMs) anchor_ms_ += kPaceStepMs;
-    else if (queued_ms + kAudioBandMs < kAudioTargetMs) anchor_ms_ -= kPaceStepMs;
+    anchor_ms_ += std::clamp((queued_ms - kAudioTargetMs) * kPaceShiftPerMsOfFill, -kMaxPaceShiftMs, kMaxPaceShiftMs);
   }
   // Quiet: the program waits for a key and wrote nothing at the last
   // retrace. A blink phase's new picture does not count, so a waiting
