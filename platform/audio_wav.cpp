@@ -10,6 +10,14 @@ namespace {
 constexpr std::uint32_t kHeaderBytes = 44;
 // RIFF sizes are 32-bit: the data stops growing where they would overflow.
 constexpr std::uint64_t kMaxDataBytes = 0xFFFFFFFEu - (kHeaderBytes - 8);
+// The header of a file no sound came to: any valid format does, as there
+// are no samples to read in it.
+constexpr AudioFormat kSilentFormat{22050, 1, 8};
+
+bool IsPcm(const AudioFormat& format) {
+  return format.rate_hz != 0 && (format.channels == 1 || format.channels == 2) &&
+         (format.bits == 8 || format.bits == 16);
+}
 
 void Put16(std::array<std::uint8_t, kHeaderBytes>& h, std::size_t at, std::uint16_t v) {
   h[at] = static_cast<std::uint8_t>(v & 0xFF);
@@ -47,37 +55,54 @@ std::array<std::uint8_t, kHeaderBytes> Header(const AudioFormat& format, std::ui
 
 WavWriter::~WavWriter() { Close(); }
 
-bool WavWriter::Open(const std::filesystem::path& path, const AudioFormat& format) {
+bool WavWriter::Open(const std::filesystem::path& path, const AudioFormat& format, std::string* error) {
   Close();
-  if (format.rate_hz == 0 || (format.channels != 1 && format.channels != 2) ||
-      (format.bits != 8 && format.bits != 16)) {
+  if (!IsPcm(format)) {
+    if (error) *error = "cannot write " + path.string() + ": not a PCM format";
     return false;
   }
-  if (!file_.Open(path)) return false;
-  format_ = format;
-  data_bytes_ = 0;
-  return file_.Write(Header(format_, 0));
+  return Start(path, format, error);
 }
 
-void WavWriter::Write(std::span<const std::uint8_t> bytes) {
-  if (!file_.is_open()) return;
+bool WavWriter::Open(const std::filesystem::path& path, std::string* error) {
+  Close();
+  return Start(path, AudioFormat{}, error);
+}
+
+bool WavWriter::Start(const std::filesystem::path& path, const AudioFormat& format, std::string* error) {
+  if (!file_.Open(path, error)) return false;
+  format_ = format;
+  data_bytes_ = 0;
+  if (file_.Write(Header(IsPcm(format_) ? format_ : kSilentFormat, 0))) return true;
+  file_.Commit(error);  // says why, and takes the temporary file away
+  return false;
+}
+
+void WavWriter::Write(std::span<const std::uint8_t> bytes) { Write(bytes, format_); }
+
+void WavWriter::Write(std::span<const std::uint8_t> bytes, const AudioFormat& format) {
+  if (!file_.is_open() || !IsPcm(format)) return;
+  if (!IsPcm(format_)) format_ = format;
+  if (!(format == format_)) return;
   const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), kMaxDataBytes - data_bytes_));
   file_.Write(bytes.first(count));
   data_bytes_ += count;
 }
 
-void WavWriter::Drain(AudioRing& ring) {
+void WavWriter::Drain(AudioRing& ring) { Drain(ring, format_); }
+
+void WavWriter::Drain(AudioRing& ring, const AudioFormat& format) {
   std::array<std::uint8_t, 8192> buffer;
-  while (const std::size_t count = ring.Read(buffer)) Write(std::span<const std::uint8_t>(buffer.data(), count));
+  while (const std::size_t count = ring.Read(buffer)) Write(std::span<const std::uint8_t>(buffer.data(), count), format);
 }
 
-bool WavWriter::Close() {
+bool WavWriter::Close(std::string* error) {
   if (!file_.is_open()) return true;
   // An odd number of data bytes gets the pad byte RIFF chunks need.
   if (data_bytes_ % 2) file_.Write(std::array<std::uint8_t, 1>{0});
   if (std::fseek(file_.file(), 0, SEEK_SET) != 0) file_.Fail();
-  file_.Write(Header(format_, static_cast<std::uint32_t>(data_bytes_)));
-  return file_.Commit();
+  file_.Write(Header(IsPcm(format_) ? format_ : kSilentFormat, static_cast<std::uint32_t>(data_bytes_)));
+  return file_.Commit(error);
 }
 
 }  // namespace obelisk

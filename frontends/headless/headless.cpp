@@ -20,7 +20,7 @@
 #include "frontends/headless/export_art.h"
 #include "frontends/headless/runner.h"
 #include "frontends/headless/script.h"
-#include "frontends/headless/wav_writer.h"
+#include "platform/audio_wav.h"
 #include "reader/startup.h"
 
 namespace obelisk {

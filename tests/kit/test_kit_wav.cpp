@@ -1,12 +1,13 @@
-// --audio-out's WAV file: header fields, the first format kept, padding.
+// The WAV writer opened before the format is known, as --audio-out opens
+// it: header fields, the first format kept, padding.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
-#include "frontends/headless/wav_writer.h"
+#include "platform/audio_wav.h"
 
-namespace obelisk::headless {
+namespace obelisk {
 namespace {
 
 std::string ReadAll(const std::string& path) {
@@ -73,5 +74,28 @@ TEST(WavWriter, NoSoundIsAnEmptyButValidFile) {
   EXPECT_NE(error.find("/nonexistent-dir/x.wav"), std::string::npos);
 }
 
+// Opened with its format, as the player opens it: sound in any other
+// format, or in none, is left out as well.
+TEST(WavWriter, AFormatGivenAtOpenIsTheFiles) {
+  const std::string path = std::string(OBELISK_TEST_OUTPUT_DIR) + "/given.wav";
+  WavWriter wav;
+  ASSERT_TRUE(wav.Open(path, AudioFormat{8000, 2, 16}, nullptr));
+  const std::uint8_t samples[] = {1, 2, 3, 4};
+  wav.Write(samples, AudioFormat{});
+  wav.Write(samples, AudioFormat{8000, 1, 16});
+  wav.Write(samples, AudioFormat{8000, 2, 16});
+  wav.Write(samples);
+  EXPECT_EQ(wav.data_bytes(), 8u);
+  ASSERT_TRUE(wav.Close(nullptr));
+  const std::string b = ReadAll(path);
+  ASSERT_EQ(b.size(), 44u + 8u);
+  EXPECT_EQ(Le16(b, 22), 2);
+  EXPECT_EQ(Le32(b, 24), 8000u);
+  EXPECT_EQ(Le32(b, 28), 32000u);
+  EXPECT_EQ(Le16(b, 32), 4);
+  EXPECT_EQ(Le16(b, 34), 16);
+  EXPECT_EQ(b.substr(44), std::string("\x01\x02\x03\x04\x01\x02\x03\x04", 8));
+}
+
 }  // namespace
-}  // namespace obelisk::headless
+}  // namespace obelisk
