@@ -206,7 +206,7 @@ TEST(AudioRing, OneProducerOneConsumer) {
 }
 
 TEST(WavWriter, WritesTheCanonicalHeader) {
-  const std::filesystem::path path = std::filesystem::temp_directory_path() / "obelisk_kit_wav_test.wav";
+  const std::filesystem::path path = std::filesystem::path(OBELISK_TEST_OUTPUT_DIR) / "canonical_header.wav";
   {
     WavWriter wav;
     ASSERT_TRUE(wav.Open(path, AudioFormat{22050, 2, 8}));
