@@ -28,8 +28,8 @@ mergeInto(LibraryManager.library, {
     return 1;
   },
 
-  obelisk_page_present: function (rgb, width, height, first, last) {
-    Module.page.present(HEAPU8.subarray(rgb, rgb + width * height * 3), width, height, first, last);
+  obelisk_page_present: function (rgba, width, height, first, last) {
+    Module.page.present(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height, first, last);
   },
 
   obelisk_page_audio_format: function (rate, channels, bits) {

@@ -15,9 +15,9 @@ extern "C" {
 void obelisk_page_wait(double ms, int wake_on_key);
 // The next key event the page collected; 0 when there is none.
 int obelisk_page_next_event(SDL_Event* event);
-// The canvas shows `width`x`height` RGB pixels; rows `first` to `last`
-// (exclusive) are new.
-void obelisk_page_present(const std::uint8_t* rgb, int width, int height, int first, int last);
+// The canvas shows `width`x`height` RGBA pixels (this memory, read at once);
+// rows `first` to `last` (exclusive) are new.
+void obelisk_page_present(const std::uint8_t* rgba, int width, int height, int first, int last);
 // The card's output format (rate 0: no sound); the page opens or closes
 // its audio output to match. Returns 0 when no audio device answers.
 int obelisk_page_audio_format(int rate_hz, int channels, int bits);

@@ -225,6 +225,7 @@ void WebHost::Present(std::size_t phase) {
   canvas_.width = picture.width;
   canvas_.height = picture.height;
   canvas_.rgb.resize(picture.rgb.size());
+  canvas_rgba_.resize(picture.rgb.size() / 3 * 4);
   const auto row_differs = [&](int y) {
     const std::size_t at = static_cast<std::size_t>(y) * row_bytes;
     return !same_size || (unsent[static_cast<std::size_t>(y)] &&
@@ -249,7 +250,18 @@ void WebHost::Present(std::size_t phase) {
     }
     const std::size_t from = static_cast<std::size_t>(y) * row_bytes;
     std::memcpy(&canvas_.rgb[from], &picture.rgb[from], static_cast<std::size_t>(end - y) * row_bytes);
-    obelisk_page_present(canvas_.rgb.data(), canvas_.width, canvas_.height, y, end);
+    // The page puts the band straight from this memory: RGBA, as the
+    // canvas takes it, so no script touches each pixel.
+    const std::size_t pixels = static_cast<std::size_t>(end - y) * static_cast<std::size_t>(picture.width);
+    const std::uint8_t* in = &picture.rgb[from];
+    std::uint8_t* out = &canvas_rgba_[from / 3 * 4];
+    for (std::size_t i = 0; i < pixels; ++i, in += 3, out += 4) {
+      out[0] = in[0];
+      out[1] = in[1];
+      out[2] = in[2];
+      out[3] = 0xFF;
+    }
+    obelisk_page_present(canvas_rgba_.data(), canvas_.width, canvas_.height, y, end);
     for (int line = y; line < end; ++line) sent.set(static_cast<std::size_t>(line));
     y = end;
   }

@@ -76,6 +76,7 @@ class WebHost : public Host {
   std::array<bool, kBlinkPhases> phase_current_{};
   std::array<DrawnLines, kBlinkPhases> phase_unsent_;
   Image canvas_;  // what the page's canvas shows
+  std::vector<std::uint8_t> canvas_rgba_;  // the same as the canvas takes it
   std::uint64_t phase_generation_ = 0;
   bool have_picture_ = false;
   std::uint64_t shown_generation_ = 0;

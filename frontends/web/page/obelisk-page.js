@@ -12,7 +12,7 @@
   const STORED = ['SOUND.CFG'];
   const STORAGE_PREFIX = 'obelisk:';
   const AUDIO_TARGET_MS = 80;
-  const AUDIO_BATCH_MS = 40;
+  const AUDIO_BATCH_MS = 80;
 
   const params = new URLSearchParams(location.search);
   const plain = params.has('b') || params.has('B') || location.hash === '#plain';
@@ -50,8 +50,6 @@
   }
 
   // --- The picture ------------------------------------------------------
-  let picture = null;  // the canvas's pixels
-
   function fitCanvas() {
     // 720x540 or a whole multiple, as large as the window allows; smaller
     // windows get it scaled down.
@@ -62,20 +60,16 @@
     canvas.style.height = (540 * k) + 'px';
   }
 
-  // Rows `first` to `last` of the picture are new.
-  function present(rgb, width, height, first, last) {
-    if (canvas.width !== width || canvas.height !== height || !picture) {
+  // Rows `first` to `last` of the picture (RGBA, in the program's memory)
+  // are new: put straight from there, no copy.
+  function present(rgba, width, height, first, last) {
+    if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
-      picture = context.createImageData(width, height);
       first = 0;
       last = height;
     }
-    const px = picture.data;
-    for (let i = first * width * 3, j = first * width * 4, end = last * width * 3; i < end; i += 3, j += 4) {
-      px[j] = rgb[i]; px[j + 1] = rgb[i + 1]; px[j + 2] = rgb[i + 2]; px[j + 3] = 255;
-    }
-    context.putImageData(picture, 0, 0, 0, first, width, last - first);
+    context.putImageData(new ImageData(rgba, width, height), 0, 0, 0, first, width, last - first);
     state.presents++;
     if (state.firstPresentMs === null) state.firstPresentMs = performance.now();
     state.rowsPresented += last - first;
