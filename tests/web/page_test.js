@@ -14,6 +14,7 @@
 //   missing-wasm    a page whose obelisk.wasm is missing says so (and one
 //                   without WebAssembly)
 //   missing-file    a missing issue file: the magazine's own message
+//   touch-keys      the touch row on a touch screen walks the plain menu
 //   game-walk       through the hidden prompt into the block game (its
 //                   640x400 graphics mode) and out, compared as the walks
 // The page runs in its lock-step mode: virtual time stands still while the
@@ -127,6 +128,13 @@ async function waitIdle(page, before) {
 async function press(page, key) {
   const before = await page.evaluate(() => window.obelisk.idles);
   await page.keyboard.press(KEYS[key] || key);
+  await waitIdle(page, before);
+}
+
+// A key of the page's touch row tapped, as a finger does.
+async function tap(page, code) {
+  const before = await page.evaluate(() => window.obelisk.idles);
+  await page.tap(`#touch-keys button[data-code="${code}"]`);
   await waitIdle(page, before);
 }
 
@@ -279,6 +287,24 @@ const cases = {
     await press(page, 'x');
     check(await page.evaluate(() => document.getElementById('canvas').width) === 720,
       'the canvas did not return to the text mode\'s 720x400 after the game');
+  },
+
+  async 'touch-keys'(ctx) {
+    // A touch screen: the key row shows below the picture, and its keys
+    // walk the plain menu as the keyboard's do.
+    const steps = [null, 'Down', 'Enter', 'Esc'];
+    const snaps = headless(path.join(o.work, 'headless'), steps, ['/b']);
+    const page = await ctx.browser.newPage();
+    await page.setViewport({ width: 800, height: 700, hasTouch: true, isMobile: true });
+    await startPage(page, ctx.url + '?b&lockstep');
+    check(await page.$eval('#touch-keys', (e) => !e.hidden && e.getBoundingClientRect().height > 0),
+      'no touch key row on a touch screen');
+    await compareCanvas(page, snaps[0], 'start');
+    const codes = { Down: 'ArrowDown', Enter: 'Enter', Esc: 'Escape' };
+    for (let i = 1; i < steps.length; i++) {
+      await tap(page, codes[steps[i]]);
+      await compareCanvas(page, snaps[i], `tapped ${steps[i]}`);
+    }
   },
 
   async 'ctrl-break'(ctx) {
