@@ -2,7 +2,9 @@
 // at the PC's own pace, or faster while the reader fast-forwards.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/clock.h"
@@ -61,5 +63,24 @@ class WallPace {
   std::uint64_t anchor_ticks_ = 0;
   int speed_ = 1;
 };
+
+// How far one retrace's due time moves (WallPace::Shift) so that virtual
+// time follows a sound device's own clock: in proportion to how far the
+// sound queued for the device (`fill_bytes`) strays from its target, 100 µs
+// of a 14.27 ms retrace (0.7 %) for each `step_bytes` (a desktop device's
+// period, about 23 ms of sound), and never more than 300 µs (2.1 %). A
+// device's clock can run off the wall clock's by a few tenths of a per cent
+// (SDL's own timed devices do), so a fixed small step would let it run
+// dry; in proportion, the fill settles where the bend matches the drift. A
+// device up to 1 % off is followed with the fill a period or more above
+// empty, and no tempo change the ear could notice.
+inline std::chrono::microseconds PaceShiftForFill(std::size_t fill_bytes, std::size_t target_bytes,
+                                                  std::size_t step_bytes) {
+  constexpr std::int64_t kShiftPerStepUs = 100, kMaxShiftUs = 300;
+  if (step_bytes == 0) return {};
+  const std::int64_t off = static_cast<std::int64_t>(fill_bytes) - static_cast<std::int64_t>(target_bytes);
+  return std::chrono::microseconds(
+      std::clamp(off * kShiftPerStepUs / static_cast<std::int64_t>(step_bytes), -kMaxShiftUs, kMaxShiftUs));
+}
 
 }  // namespace obelisk

@@ -12,6 +12,10 @@
 namespace obelisk {
 namespace {
 
+// Unpolled virtual time beyond which CatchUp renders: a fiftieth of a
+// second.
+constexpr std::uint32_t kCatchUpPerSecond = 50;
+
 constexpr std::size_t kChunkFrames = 1024;
 
 AudioFormat FormatOf(CardType card, std::uint32_t rate_hz) {
@@ -128,6 +132,10 @@ std::uint64_t SoundKit::frames_owed() const {
   if (!started_) return 0;
   const std::uint64_t due = (machine_.Now() - start_time_) * format_.rate_hz / kTimerInputHz;
   return due > frames_rendered_ ? due - frames_rendered_ : 0;
+}
+
+void SoundKit::CatchUp() {
+  if (frames_owed() > format_.rate_hz / kCatchUpPerSecond) PollSound();
 }
 
 // Card memory outlives a stop, so the storage of the card last started

@@ -360,6 +360,15 @@ class SoundKit {
   // Frames the virtual time since the last poll owes: what PollSound would
   // render now. 0 while no card is started.
   std::uint64_t frames_owed() const;
+  // For a host that plays the output as it comes: the program polls the
+  // kit from its timer interrupt, and a tick handler that keeps that
+  // interrupt in service (a caption's half-second fade) leaves it unpolled,
+  // so the host's device would run dry and the burst rendered at the next
+  // poll would come too late to be played. Called at every retrace, this
+  // renders what virtual time owes once more than a fiftieth of a second
+  // (three missed polls) has gone unpolled; while the program polls, its
+  // polls alone render.
+  void CatchUp();
   const KitMusic* music() const { return music_.get(); }
   KitMusic* music() { return music_.get(); }
   std::uint32_t card_memory_free() const;

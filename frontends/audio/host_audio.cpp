@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "frontends/pace.h"
 #include "platform/kit.h"
 
 namespace obelisk {
@@ -16,18 +17,6 @@ constexpr std::uint32_t kPeriodsPerSecond = 50;
 // keeps it there: about 90 ms, enough to ride out the host taking the
 // processor away for a few frames.
 constexpr std::size_t kTargetPeriods = 4;
-// The kit is polled 140 times a second; a stretch of virtual time without
-// a poll longer than a fiftieth of a second (a device period, three polls
-// missed) is rendered by the device's follower.
-constexpr std::uint32_t kCatchUpPerSecond = 50;
-// The pace's bend for a fill one device period away from its target, at
-// each retrace: 100 µs of a 14.27 ms retrace, 0.7 % faster or slower. A
-// device's clock can run off the wall clock's by a few tenths of a per
-// cent (SDL's own timed devices do), so a fixed small step would let the
-// ring run dry; in proportion, the fill settles where the bend matches
-// the device's drift. At most 300 µs (2.1 %).
-constexpr std::int64_t kShiftPerPeriodUs = 100;
-constexpr std::int64_t kMaxShiftUs = 300;
 
 Uint16 PeriodFrames(std::uint32_t rate_hz) {
   Uint16 frames = 64;
@@ -51,14 +40,9 @@ void HostAudio::Follow(SoundKit& kit) {
     Discard(kit.output());
     return;
   }
-  // The program polls the kit from its timer interrupt, and a tick
-  // handler that keeps that interrupt in service (a caption's half-second
-  // fade) leaves it unpolled: the device would run dry, and the burst
-  // rendered at the next poll would come too late to be played. The card
-  // follows virtual time on its own here instead, a retrace or two at a
-  // time, so the music goes on through the stall. Only missed polls
-  // trigger it: while the program polls, its polls alone render.
-  if (kit.frames_owed() > catch_up_frames_) kit.PollSound();
+  // Through a stall of the program's polls the card follows virtual time
+  // on its own, so the music goes on.
+  kit.CatchUp();
   if (!playing_ && ring_->available() >= target_bytes_) {
     playing_ = true;
     SDL_PauseAudioDevice(device_, 0);
@@ -105,7 +89,6 @@ bool HostAudio::Open(const AudioFormat& format, SoundKit& kit) {
   target_bytes_ = kTargetPeriods * period_bytes;
   period_bytes_ = period_bytes;
   skip_above_bytes_ = 2 * target_bytes_;
-  catch_up_frames_ = format.rate_hz / kCatchUpPerSecond;
   playing_ = false;
   return true;
 }
@@ -143,12 +126,6 @@ std::chrono::microseconds HostAudio::PaceShift() const {
   return PaceShiftForFill(ring_->available(), target_bytes_, period_bytes_);
 }
 
-std::chrono::microseconds PaceShiftForFill(std::size_t fill_bytes, std::size_t target_bytes, std::size_t period_bytes) {
-  if (period_bytes == 0) return {};
-  const std::int64_t off = static_cast<std::int64_t>(fill_bytes) - static_cast<std::int64_t>(target_bytes);
-  const std::int64_t shift = off * kShiftPerPeriodUs / static_cast<std::int64_t>(period_bytes);
-  return std::chrono::microseconds(std::clamp(shift, -kMaxShiftUs, kMaxShiftUs));
-}
 
 void SDLCALL HostAudio::Fill(void* self, Uint8* stream, int length) {
   auto& out = *static_cast<HostAudio*>(self);

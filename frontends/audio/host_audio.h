@@ -81,19 +81,11 @@ class HostAudio {
   std::size_t target_bytes_ = 0;  // fill at which playback starts
   std::size_t period_bytes_ = 0;  // one device callback's worth
   std::size_t skip_above_bytes_ = 0;  // a fill above this is late sound
-  std::uint64_t catch_up_frames_ = 0; // owed beyond this, the follower polls
 
   AudioRing* ring_ = nullptr;
   std::uint8_t silence_ = 0;
   std::atomic<std::uint64_t> underruns_{0};
 };
-
-// The pace's bend at one retrace for a ring holding `fill_bytes` against its
-// target: in proportion to how far the fill strays, in device periods, and
-// never more than a fiftieth of a retrace. A device whose clock runs up to
-// 1 % off the wall clock is followed with the fill a period or more above
-// empty, and no tempo change the ear could notice.
-std::chrono::microseconds PaceShiftForFill(std::size_t fill_bytes, std::size_t target_bytes, std::size_t period_bytes);
 
 // What the device's callback does: `out` from the ring, the card's silence
 // where the ring runs dry; returns the bytes that came from the ring. When

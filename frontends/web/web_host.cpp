@@ -4,12 +4,14 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 #include <utility>
 
+#include "frontends/pace.h"
 #include "frontends/web/page_bridge.h"
 #include "platform/machine.h"
 
@@ -26,12 +28,9 @@ constexpr double kLongestTurnMs = 50;
 // The worklet's fill the pace aims at, in milliseconds of sound: a few
 // retraces, since the page hands sound over once a turn.
 constexpr double kAudioTargetMs = 80;
-// How far one retrace bends the pace for each millisecond the fill strays
-// from its target, and at most, as the desktop's sound device does (100 µs
-// for a 23 ms device period, at most 300 µs): virtual time follows the
-// audio device's clock however far it runs off the page's.
-constexpr double kPaceShiftPerMsOfFill = 0.1 / 23.2;
-constexpr double kMaxPaceShiftMs = 0.3;
+// The stretch of sound that earns one step of the pace's bend, as a desktop
+// device's period does (frontends/pace.h).
+constexpr double kPaceStepMs = 23.2;
 // The cursor blinks every 8 frames and blinking characters every 16: four
 // phases in a cycle.
 constexpr std::uint64_t kBlinkStepFrames = 8;
@@ -41,9 +40,6 @@ constexpr std::uint64_t kBlinkStepFrames = 8;
 constexpr std::uint64_t kQuietPaceFrames = 8;
 // Unchanged scan lines that end a band of changed ones sent to the page.
 constexpr int kBandGapRows = 16;
-// Virtual time without a poll of the kit beyond which the host renders
-// its sound: a fiftieth of a second, three of the program's polls missed.
-constexpr std::uint32_t kCatchUpPerSecond = 50;
 // Frames between two looks at the stored file.
 constexpr std::uint64_t kStoredFileCheckFrames = 35;
 
@@ -113,8 +109,10 @@ void WebHost::Pace(Machine& machine) {
   }
   if (audio_ok_ && audio_rate_ != 0) {
     const double bytes_per_ms = audio_rate_ * audio_channels_ * audio_bits_ / 8 / 1000.0;
-    const double queued_ms = obelisk_page_audio_queued() / bytes_per_ms;
-    anchor_ms_ += std::clamp((queued_ms - kAudioTargetMs) * kPaceShiftPerMsOfFill, -kMaxPaceShiftMs, kMaxPaceShiftMs);
+    const auto shift = PaceShiftForFill(static_cast<std::size_t>(obelisk_page_audio_queued()),
+                                        static_cast<std::size_t>(kAudioTargetMs * bytes_per_ms),
+                                        static_cast<std::size_t>(kPaceStepMs * bytes_per_ms));
+    anchor_ms_ += std::chrono::duration<double, std::milli>(shift).count();
   }
   // Quiet: the program waits for a key and wrote nothing at the last
   // retrace. A blink phase's new picture does not count, so a waiting
@@ -283,14 +281,9 @@ void WebHost::FollowAudio(Machine& machine) {
     audio_bits_ = wanted.bits;
     audio_ok_ = obelisk_page_audio_format(static_cast<int>(audio_rate_), audio_channels_, audio_bits_) != 0;
   }
-  // As the desktop's sound device does: a kit the program leaves unpolled
-  // through a stall (a caption's fade keeps the timer interrupt in service
-  // for half a second) is polled here, a retrace or two at a time, so the
-  // worklet does not run dry and the burst after the stall is not let go
-  // as late. While the program polls, its polls alone render.
-  if (audio_ok_ && audio_rate_ != 0 && kit.started() && kit.frames_owed() > audio_rate_ / kCatchUpPerSecond) {
-    kit.PollSound();
-  }
+  // Through a stall of the program's polls the worklet is fed all the
+  // same, so nothing after it arrives too late and is let go.
+  if (audio_ok_ && audio_rate_ != 0) kit.CatchUp();
   AudioRing& ring = kit.output();
   const std::size_t available = ring.available();
   if (available == 0) return;

@@ -19,8 +19,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 RATE = 44100
 
 
-def float_samples(path):
-    """The interleaved samples of a 32-bit float WAV file."""
+def wav_samples(path, fmt_layout, check, typecode, what):
+    """The interleaved samples of a WAV file whose fmt chunk (unpacked with
+    `fmt_layout`) passes `check`, as an array of `typecode`."""
     with open(path, "rb") as f:
         blob = f.read()
     pos = 12
@@ -28,37 +29,28 @@ def float_samples(path):
     while pos + 8 <= len(blob):
         tag, size = blob[pos:pos + 4], struct.unpack_from("<I", blob, pos + 4)[0]
         if tag == b"fmt ":
-            fmt = struct.unpack_from("<HHI", blob, pos + 8)
+            fmt = struct.unpack_from(fmt_layout, blob, pos + 8)
         if tag == b"data":
-            assert fmt and fmt[0] == 3, "openmpt123 was expected to write float samples"
-            samples = array.array("f")
-            samples.frombytes(blob[pos + 8:pos + 8 + size])
+            assert fmt and check(fmt), what
+            samples = array.array(typecode)
+            samples.frombytes(blob[pos + 8:pos + 8 + size - size % samples.itemsize])
             if sys.byteorder != "little":
                 samples.byteswap()
             return fmt[1], samples
         pos += 8 + size + (size & 1)
     raise AssertionError("no data chunk")
+
+
+def float_samples(path):
+    """The interleaved samples of a 32-bit float WAV file."""
+    return wav_samples(path, "<HHI", lambda fmt: fmt[0] == 3, "f",
+                       "openmpt123 was expected to write float samples")
 
 
 def pcm16_samples(path):
     """The interleaved samples of a 16-bit PCM WAV file."""
-    with open(path, "rb") as f:
-        blob = f.read()
-    pos = 12
-    fmt = None
-    while pos + 8 <= len(blob):
-        tag, size = blob[pos:pos + 4], struct.unpack_from("<I", blob, pos + 4)[0]
-        if tag == b"fmt ":
-            fmt = struct.unpack_from("<HHIIHH", blob, pos + 8)
-        if tag == b"data":
-            assert fmt and fmt[0] == 1 and fmt[5] == 16, "16-bit PCM was expected"
-            samples = array.array("h")
-            samples.frombytes(blob[pos + 8:pos + 8 + size - size % 2])
-            if sys.byteorder != "little":
-                samples.byteswap()
-            return fmt[1], samples
-        pos += 8 + size + (size & 1)
-    raise AssertionError("no data chunk")
+    return wav_samples(path, "<HHIIHH", lambda fmt: fmt[0] == 1 and fmt[5] == 16, "h",
+                       "16-bit PCM was expected")
 
 
 class Playback(unittest.TestCase):

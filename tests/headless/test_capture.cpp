@@ -8,6 +8,15 @@
 namespace obelisk::headless {
 namespace {
 
+HostOptions CaptureOptions(const char* file, const char* size, const char* fps, const char* seconds) {
+  HostOptions options;
+  options.capture = file;
+  options.capture_size = size;
+  options.capture_fps = fps;
+  options.capture_seconds = seconds;
+  return options;
+}
+
 TEST(CaptureSettings, FromTheOptions) {
   struct Case {
     const char* file;
@@ -30,11 +39,7 @@ TEST(CaptureSettings, FromTheOptions) {
       {"dir/a.gif", "321x99", "70.086", "", CaptureFormat::kGif, 321, 99, 125875, 1796, 0},
   };
   for (const Case& c : cases) {
-    HostOptions options;
-    options.capture = c.file;
-    options.capture_size = c.size;
-    options.capture_fps = c.fps;
-    options.capture_seconds = c.seconds;
+    const HostOptions options = CaptureOptions(c.file, c.size, c.fps, c.seconds);
     CaptureSettings s;
     std::string error;
     ASSERT_TRUE(ParseCaptureSettings(options, s, &error)) << c.file << " " << error;
@@ -69,11 +74,7 @@ TEST(CaptureSettings, RefusesWhatItCannotMake) {
       {"", "native", "", "", "need --capture"},
   };
   for (const Case& c : cases) {
-    HostOptions options;
-    options.capture = c.file;
-    options.capture_size = c.size;
-    options.capture_fps = c.fps;
-    options.capture_seconds = c.seconds;
+    const HostOptions options = CaptureOptions(c.file, c.size, c.fps, c.seconds);
     CaptureSettings s;
     std::string error;
     EXPECT_FALSE(ParseCaptureSettings(options, s, &error)) << c.file << " " << c.size << c.fps << c.seconds;

@@ -24,6 +24,14 @@ MachineConfig TestConfig() {
   return config;
 }
 
+// A Sound Blaster 16 at 22050 Hz.
+SoundConfig Sb16() {
+  SoundConfig sb16;
+  sb16.card_type = static_cast<std::uint8_t>(CardType::kSoundBlaster16);
+  sb16.rate_hz = 22050;
+  return sb16;
+}
+
 class HostOnPty : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -196,10 +204,7 @@ TEST(HostAudio, SkipsTheSoundWhileFastForwarding) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   Machine machine(TestConfig());
   HostAudio audio;
-  SoundConfig sb16;
-  sb16.card_type = static_cast<std::uint8_t>(CardType::kSoundBlaster16);
-  sb16.rate_hz = 22050;
-  ASSERT_EQ(machine.kit().StartSoundSystem(sb16), 0);
+  ASSERT_EQ(machine.kit().StartSoundSystem(Sb16()), 0);
   // Fast-forwarding from before the card starts: nothing plays either.
   audio.Skip(true);
   audio.Follow(machine.kit());
@@ -232,10 +237,7 @@ TEST(HostAudio, SaysWhyThereIsNoSoundOnce) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   Machine machine(TestConfig());
   HostAudio audio;
-  SoundConfig sb16;
-  sb16.card_type = static_cast<std::uint8_t>(CardType::kSoundBlaster16);
-  sb16.rate_hz = 22050;
-  ASSERT_EQ(machine.kit().StartSoundSystem(sb16), 0);
+  ASSERT_EQ(machine.kit().StartSoundSystem(Sb16()), 0);
   audio.Follow(machine.kit());
   EXPECT_FALSE(audio.open());
   EXPECT_TRUE(audio.TakeFailure().starts_with("no sound: ")) << audio.failure();

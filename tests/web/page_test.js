@@ -83,6 +83,12 @@ function headless(dir, steps, extra = []) {
     lines.push('snap ' + snap);
     snaps.push(snap + '.png');
   });
+  runScript(dir, lines, extra);
+  return snaps;
+}
+
+// Runs the script `lines` with the headless front end in `dir`.
+function runScript(dir, lines, extra = []) {
   fs.writeFileSync(path.join(dir, 'walk.txt'), lines.join('\n') + '\n');
   try {
     execFileSync(o.obelisk, ['--frontend=headless', '--dir=' + dir, '--script=' + path.join(dir, 'walk.txt'), ...extra],
@@ -91,7 +97,6 @@ function headless(dir, steps, extra = []) {
     // 124: the script ended while the program waits, as a walk may.
     if (e.status !== 124) throw new Error('headless run failed (' + e.status + '): ' + e.stderr);
   }
-  return snaps;
 }
 
 // --- The page's side ---------------------------------------------------------
@@ -258,13 +263,8 @@ const cases = {
     for (const f of ISSUE_FILES) fs.copyFileSync(path.join(o.issue, f), path.join(dir, f));
     fs.writeFileSync(path.join(dir, 'SOUND.CFG'), NO_CARD_CFG);
     const snap = (name) => path.join(dir, name);
-    fs.writeFileSync(snap('walk.txt'), ['idle', 'key Tab', 'idle', 'type thistle', 'idle', 'key Enter', 'wait 1s',
-      'snap ' + snap('game'), 'key Esc', 'idle', 'snap ' + snap('given_up'), 'key x', 'idle', ''].join('\n'));
-    try {
-      execFileSync(o.obelisk, ['--frontend=headless', '--dir=' + dir, '--script=' + snap('walk.txt')], { stdio: 'pipe' });
-    } catch (e) {
-      if (e.status !== 124) throw new Error('headless run failed (' + e.status + '): ' + e.stderr);
-    }
+    runScript(dir, ['idle', 'key Tab', 'idle', 'type thistle', 'idle', 'key Enter', 'wait 1s', 'snap ' + snap('game'),
+      'key Esc', 'idle', 'snap ' + snap('given_up'), 'key x', 'idle']);
     check(readPng(fs.readFileSync(snap('game.png'))).width === 640, 'the headless run did not reach the game\'s mode');
     // The stones come from a generator seeded with the time of day, which
     // the headless run and the page take from their own start: the well

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "frontends/audio/host_audio.h"
+#include "frontends/pace.h"
 #include "platform/machine.h"
 
 namespace obelisk::window::testing {
